@@ -1,0 +1,34 @@
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+if(MSVC)
+    add_compile_options(/W4 /utf-8 /Zc:preprocessor /bigobj)
+else()
+    add_compile_options(-Wall -Wextra -Wconversion -Wshadow)
+    # A designated initialiser that leaves members at their defaults is how options are passed here.
+    add_compile_options(-Wno-missing-field-initializers)
+endif()
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 raises these inside its own std::string and std::optional once they are inlined.
+    add_compile_options(-Wno-restrict -Wno-maybe-uninitialized)
+endif()
+
+if(WIN32)
+    add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
+endif()
+
+if(MINGW)
+    add_compile_options(-Wa,-mbig-obj)
+    add_link_options(-static)
+endif()
+
+if(HL_SANITIZE)
+    add_compile_options(-fsanitize=${HL_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${HL_SANITIZE})
+endif()
