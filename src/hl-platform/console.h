@@ -1,0 +1,37 @@
+// Standard output and standard error: UTF-8 with bare line feeds on every system, and unbuffered. Any thread
+// may write, and the text of one call stays together.
+#pragma once
+
+#include <fmt/core.h>
+
+#include <string_view>
+#include <utility>
+
+#include "hl-platform/io_error.h"
+
+namespace hl::platform {
+
+enum class Stream { Out, Err };
+
+// A program that was started without the stream writes to nowhere, successfully.
+[[nodiscard]] IoResult<> write_stream(Stream stream, std::string_view text);
+
+// One line, for callers who can do nothing about a failure.
+void write_line(Stream stream, std::string line);
+
+template <class... Args>
+void print_line(fmt::format_string<Args...> format, Args&&... args) {
+    write_line(Stream::Out, fmt::format(format, std::forward<Args>(args)...));
+}
+template <class... Args>
+void print_error_line(fmt::format_string<Args...> format, Args&&... args) {
+    write_line(Stream::Err, fmt::format(format, std::forward<Args>(args)...));
+}
+
+[[nodiscard]] bool is_terminal(Stream stream);
+
+// Makes a Windows console show colour escape sequences as colours. True when the stream is a terminal that
+// does.
+bool enable_colors(Stream stream);
+
+}  // namespace hl::platform

@@ -1,0 +1,33 @@
+#include "hl-platform/console.h"
+
+#include <unistd.h>
+
+#include <mutex>
+
+#include "hl-platform/system_posix.h"
+
+namespace hl::platform {
+namespace {
+
+int descriptor_of(Stream stream) {
+    return stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO;
+}
+
+}  // namespace
+
+IoResult<> write_stream(Stream stream, std::string_view text) {
+    static std::mutex out_mutex;
+    static std::mutex err_mutex;
+    const std::lock_guard lock(stream == Stream::Out ? out_mutex : err_mutex);
+    return write_all(descriptor_of(stream), text);
+}
+
+bool is_terminal(Stream stream) {
+    return ::isatty(descriptor_of(stream)) == 1;
+}
+
+bool enable_colors(Stream stream) {
+    return is_terminal(stream);
+}
+
+}  // namespace hl::platform

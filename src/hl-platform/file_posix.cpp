@@ -1,0 +1,80 @@
+#include "hl-platform/file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "hl-platform/system_posix.h"
+
+namespace hl::platform {
+namespace {
+
+int open_flags(OpenMode mode) {
+    switch (mode) {
+        case OpenMode::Read: break;
+        case OpenMode::Update: return O_RDWR;
+        case OpenMode::OpenOrCreate: return O_RDWR | O_CREAT;
+        case OpenMode::Create: return O_RDWR | O_CREAT | O_TRUNC;
+        case OpenMode::CreateNew: return O_RDWR | O_CREAT | O_EXCL;
+        case OpenMode::Append: return O_WRONLY | O_CREAT | O_APPEND;
+    }
+    return O_RDONLY;
+}
+
+}  // namespace
+
+IoResult<File> File::open(const std::filesystem::path& path, OpenMode mode) {
+    return adopt(uninterrupted([&] { return ::open(path.c_str(), open_flags(mode) | O_CLOEXEC, 0666); }));
+}
+
+IoResult<File> File::temporary() {
+    std::error_code error;
+    std::string name = std::filesystem::temp_directory_path(error) / "horalog-XXXXXX";
+    HL_TRY(io_result(error));
+    HL_TRY_ASSIGN(File file, adopt(::mkostemp(name.data(), O_CLOEXEC)));
+    HL_TRY(check(::unlink(name.c_str())));
+    return file;
+}
+
+File::~File() {
+    if (handle_ != kClosed) ::close(descriptor(*this));
+}
+
+IoResult<std::size_t> File::read(std::span<char> buffer) {
+    const ssize_t count = uninterrupted([&] { return ::read(descriptor(*this), buffer.data(), buffer.size()); });
+    HL_TRY(check(count));
+    return static_cast<std::size_t>(count);
+}
+
+IoResult<> File::write_all(std::string_view bytes) {
+    return platform::write_all(descriptor(*this), bytes);
+}
+
+IoResult<> File::seek(std::uint64_t offset) {
+    return check(::lseek(descriptor(*this), static_cast<off_t>(offset), SEEK_SET));
+}
+
+IoResult<std::uint64_t> File::size() const {
+    struct stat status {};
+    HL_TRY(check(::fstat(descriptor(*this), &status)));
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+IoResult<> File::sync() {
+    return check(uninterrupted([&] { return ::fsync(descriptor(*this)); }));
+}
+
+IoResult<bool> File::try_lock() {
+    if (::flock(descriptor(*this), LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EWOULDBLOCK) return false;
+    return fail(IoError::last());
+}
+
+IoResult<> File::lock() {
+    return check(uninterrupted([&] { return ::flock(descriptor(*this), LOCK_EX); }));
+}
+
+}  // namespace hl::platform

@@ -1,0 +1,72 @@
+// Whole files and folders.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hl-platform/file.h"
+#include "hl-platform/io_error.h"
+#include "hl-platform/path.h"
+
+namespace hl::platform {
+
+// From the file's position to its end. The text forms fail with "stream did not contain valid UTF-8".
+[[nodiscard]] IoResult<std::string> read_to_end(File& file);
+[[nodiscard]] IoResult<std::string> read_text_to_end(File& file);
+
+[[nodiscard]] IoResult<std::string> read_file(const std::filesystem::path& path);
+[[nodiscard]] IoResult<std::string> read_text_file(const std::filesystem::path& path);
+
+// Creates or empties the file and writes it. The second form returns once it is on the disk.
+[[nodiscard]] IoResult<> write_file(const std::filesystem::path& path, std::string_view bytes);
+[[nodiscard]] IoResult<> write_file_synced(const std::filesystem::path& path, std::string_view bytes,
+                                           OpenMode mode = OpenMode::Create);
+
+// Returns once what others have written to the file is on the disk.
+[[nodiscard]] IoResult<> sync_file(const std::filesystem::path& path);
+
+// Renames a file or folder in one step. A file at `to` is replaced.
+[[nodiscard]] IoResult<> rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Replaces or creates `path` so that readers, and a crash, see either the old content or the new: the bytes go
+// to `temporary`, a sibling, which takes over the old file's permissions and then its place. A failure leaves
+// no temporary file.
+[[nodiscard]] IoResult<> replace_file(const std::filesystem::path& path, std::string_view bytes,
+                                      const std::filesystem::path& temporary);
+
+// The same through the sibling ".<name>.tmp-<process id>". When `path` is a symbolic link, the link stays and
+// the file behind it is replaced.
+[[nodiscard]] IoResult<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// The mode bits; on Windows the attributes, such as read-only and hidden.
+[[nodiscard]] IoResult<> copy_permissions(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// "Not found" when there is no such file.
+[[nodiscard]] IoResult<> remove_file(const std::filesystem::path& path);
+// A file, or a folder with all that it holds; links are not followed. Nothing there is no failure.
+[[nodiscard]] IoResult<> remove_tree(const std::filesystem::path& path);
+
+// "Already exists" when anything has that name.
+[[nodiscard]] IoResult<> create_folder(const std::filesystem::path& path);
+// The folder and its missing parents; a folder that is there already is no failure.
+[[nodiscard]] IoResult<> create_folders(const std::filesystem::path& path);
+
+// The paths of the folder's entries, sorted by name.
+[[nodiscard]] IoResult<std::vector<std::filesystem::path>> list_folder(const std::filesystem::path& folder);
+
+// The absolute path of something that exists, with every link and junction resolved.
+[[nodiscard]] IoResult<std::filesystem::path> canonical_path(const std::filesystem::path& path);
+
+// These follow links, and are false when the path cannot be examined.
+[[nodiscard]] bool path_exists(const std::filesystem::path& path);
+[[nodiscard]] bool is_file(const std::filesystem::path& path);
+[[nodiscard]] bool is_folder(const std::filesystem::path& path);
+
+// Whether the entry itself is a symbolic link or a junction.
+[[nodiscard]] bool is_link(const std::filesystem::path& path);
+// Where such an entry leads, which may be relative to the entry's folder.
+[[nodiscard]] IoResult<std::filesystem::path> read_link(const std::filesystem::path& path);
+
+}  // namespace hl::platform

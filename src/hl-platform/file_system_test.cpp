@@ -1,0 +1,57 @@
+#include "hl-platform/file_system.h"
+
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+namespace hl::platform {
+namespace {
+
+using test::error_of;
+using test::must;
+using testing::ElementsAre;
+
+TEST(FileSystem, AnAtomicWriteCreatesOrReplacesAndLeavesNothingElse) {
+    const test::TempDir folder;
+    const auto path = folder / path_from_utf8("cönfig.toml");
+    for (const char* content : {"a long first text", "short"}) {
+        must(write_file_atomic(path, content));
+        EXPECT_EQ(must(read_text_file(path)), content);
+        EXPECT_THAT(must(list_folder(folder.path())), ElementsAre(path));
+    }
+}
+
+TEST(FileSystem, AnAtomicWriteThatFailsTakesItsTemporaryFileAway) {
+    const test::TempDir folder;
+    must(create_folders(folder / "taken" / "inside"));
+    EXPECT_FALSE(write_file_atomic(folder / "taken", "text"));
+    EXPECT_THAT(must(list_folder(folder.path())), ElementsAre(folder / "taken"));
+}
+
+TEST(FileSystem, TextMustBeUtf8) {
+    const test::TempDir folder;
+    must(write_file(folder / "file", "\xFF"));
+    EXPECT_EQ(error_of(read_text_file(folder / "file")).text(), "stream did not contain valid UTF-8");
+}
+
+TEST(FileSystem, FoldersAreCreatedListedMovedAndRemoved) {
+    const test::TempDir folder;
+    must(create_folders(folder / "a" / "b" / "c"));
+    must(create_folders(folder / "a" / "b"));
+    must(write_file(folder / "a" / "a", ""));
+    EXPECT_TRUE(error_of(create_folder(folder / "a")).is_already_exists());
+    EXPECT_FALSE(create_folders(folder / "a" / "a"));
+    EXPECT_FALSE(create_folders(folder / "a" / "a" / "below"));
+
+    must(rename_path(folder / "a", folder / "z"));
+    EXPECT_THAT(must(list_folder(folder / "z")), ElementsAre(folder / "z" / "a", folder / "z" / "b"));
+    EXPECT_EQ(must(canonical_path(folder / "z" / "b" / "..")), must(canonical_path(folder.path())) / "z");
+    EXPECT_TRUE(error_of(list_folder(folder / "a")).is_not_found());
+
+    must(remove_tree(folder / "z"));
+    must(remove_tree(folder / "z"));
+    EXPECT_FALSE(path_exists(folder / "z"));
+    EXPECT_TRUE(error_of(remove_file(folder / "z")).is_not_found());
+}
+
+}  // namespace
+}  // namespace hl::platform

@@ -1,0 +1,32 @@
+#include "hl-platform/process.h"
+
+#include "hl-base/text.h"
+#include "hl-platform/file_system.h"
+#include "hl-platform/system_win32.h"
+
+namespace hl::platform {
+
+void prepare_process() {
+    // With streams that lead to a pipe or a file there is no need for a console.
+    if (!standard_handle(STD_OUTPUT_HANDLE) || !standard_handle(STD_ERROR_HANDLE)) {
+        ::AttachConsole(ATTACH_PARENT_PROCESS);
+    }
+}
+
+std::uint32_t process_id() {
+    return ::GetCurrentProcessId();
+}
+
+IoResult<std::filesystem::path> current_executable() {
+    return fetch_text([](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); });
+}
+
+std::string_view executable_suffix() {
+    return ".exe";
+}
+
+bool is_program(const std::filesystem::path& path) {
+    return equals_ignoring_ascii_case(path_bytes(path.extension()), executable_suffix()) && is_file(path);
+}
+
+}  // namespace hl::platform

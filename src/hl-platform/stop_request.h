@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "hl-platform/io_error.h"
+
+namespace hl::platform {
+
+// While it lives, a request to stop (SIGINT or SIGTERM; a console control event) calls an action instead of
+// ending the process. There is one at a time, and it may be made after other threads have started.
+//
+// The action runs once for each request, on another thread, and should only pass the word on. Windows ends a
+// process as soon as it has answered that its console closes, so that answer is held back until `main` returns.
+class StopListener {
+public:
+    [[nodiscard]] static IoResult<StopListener> start(std::function<void()> on_request);
+
+    StopListener(StopListener&&) noexcept;
+    // Waits for an action that is under way.
+    ~StopListener();
+
+private:
+    struct State;
+    explicit StopListener(std::unique_ptr<State> state);
+
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace hl::platform
