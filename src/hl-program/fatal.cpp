@@ -1,0 +1,28 @@
+#include "hl-program/fatal.h"
+
+#include <cstdlib>
+
+#include "hl-platform/console.h"
+
+namespace hl::program {
+namespace {
+
+FatalReporter& current_reporter() {
+    static FatalReporter reporter = [](std::string_view message, const std::source_location&) {
+        platform::print_error_line("{}", message);
+    };
+    return reporter;
+}
+
+}  // namespace
+
+void set_fatal_reporter(FatalReporter reporter) {
+    current_reporter() = std::move(reporter);
+}
+
+void fatal_stop(std::string_view message, const std::source_location& where) {
+    current_reporter()(message, where);
+    std::_Exit(kFatalExitCode);
+}
+
+}  // namespace hl::program

@@ -1,0 +1,36 @@
+// The end of a program that has no way to go on.
+#pragma once
+
+#include <fmt/core.h>
+
+#include <functional>
+#include <source_location>
+#include <string_view>
+#include <type_traits>
+
+#include "hl-base/result.h"
+
+namespace hl::program {
+
+inline constexpr int kFatalExitCode = 101;
+
+using FatalReporter = std::function<void(std::string_view message, const std::source_location& where)>;
+
+// Replaces the report of a fatal stop, which is at first a line on standard error. Call it before other
+// threads start.
+void set_fatal_reporter(FatalReporter reporter);
+
+// Reports the message and ends the process at once. No destructor runs, since other threads may still be at
+// work.
+[[noreturn]] void fatal_stop(std::string_view message,
+                             const std::source_location& where = std::source_location::current());
+
+// The value of a good result; otherwise a fatal stop with "<what>: <error>".
+template <class T, class E>
+T or_fatal_stop(Result<T, E> result, std::string_view what,
+                const std::source_location& where = std::source_location::current()) {
+    if (!result) fatal_stop(fmt::format("{}: {}", what, result.error()), where);
+    if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+}  // namespace hl::program
