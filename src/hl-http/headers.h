@@ -1,0 +1,39 @@
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hl::http {
+
+struct Header {
+    std::string name;
+    std::string value;
+};
+
+// Header fields in the order of the message. Names compare without regard to case.
+class Headers {
+public:
+    Headers() = default;
+    Headers(std::initializer_list<Header> fields) : fields_(fields) {}
+
+    // The first value of that name.
+    [[nodiscard]] std::optional<std::string_view> find(std::string_view name) const;
+
+    void add(std::string_view name, std::string_view value);
+
+    [[nodiscard]] auto begin() const { return fields_.begin(); }
+    [[nodiscard]] auto end() const { return fields_.end(); }
+
+private:
+    std::vector<Header> fields_;
+};
+
+// For values such as `multipart/form-data; boundary="x"`: what stands before the parameters, and one
+// parameter without its quotes.
+[[nodiscard]] std::string_view without_parameters(std::string_view value);
+[[nodiscard]] std::optional<std::string> header_parameter(std::string_view value, std::string_view name);
+
+}  // namespace hl::http

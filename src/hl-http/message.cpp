@@ -1,0 +1,23 @@
+#include "hl-http/message.h"
+
+#include <boost/beast/http/status.hpp>
+
+namespace hl::http {
+
+Response make_response(int status, std::string_view content_type, std::string body) {
+    Response response{.status = status, .body = std::move(body)};
+    response.headers.add("Content-Type", content_type);
+    return response;
+}
+
+Response status_response(int status) {
+    return make_response(status, "text/plain; charset=utf-8",
+                         fmt::format("{} {}\n", status, reason_phrase(status)));
+}
+
+std::string_view reason_phrase(int status) {
+    const auto phrase = obsolete_reason(static_cast<boost::beast::http::status>(status));
+    return {phrase.data(), phrase.size()};
+}
+
+}  // namespace hl::http
