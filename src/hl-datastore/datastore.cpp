@@ -1,0 +1,270 @@
+// Each operation is written once, as the command that it has the worker run.
+#include "hl-datastore/datastore.h"
+
+#include "hl-datastore/export.h"
+#include "hl-datastore/key_value.h"
+#include "hl-datastore/log_targets.h"
+#include "hl-datastore/maintenance.h"
+#include "hl-datastore/worker.h"
+
+namespace hl::datastore {
+namespace {
+
+// The user starts and stops these events by hand, and no later heartbeat would make up for a lost one.
+constexpr std::string_view kStopwatchType = "general.stopwatch";
+
+// The store for a read. A reader's buckets are changed by another connection.
+DatastoreInstance& current_store(WorkerState& state) {
+    if (state.is_reader && !state.store.has_current_buckets()) {
+        if (const auto reloaded = state.store.get_stored_buckets(); !reloaded) {
+            kWorkerLog.warn("Reader failed to reload bucket list: {}", reloaded.error());
+        }
+    }
+    return state.store;
+}
+
+void forget_last_event(WorkerState& state, std::string_view bucket_id) {
+    state.last_event_cache.erase(std::string(bucket_id));
+}
+
+void note_written_events(WorkerState& state, std::string_view bucket_id, std::size_t count) {
+    state.uncommitted_events += count;
+    const auto bucket = state.store.get_bucket(bucket_id);
+    if (bucket && (*bucket)->_type == kStopwatchType) state.force_commit = true;
+}
+
+DatastoreResponse<> durable(WorkerState& state, DatastoreResponse<> outcome) {
+    if (outcome) state.force_commit = true;
+    return outcome;
+}
+
+DatastoreResponse<std::int64_t> durable_if_any(WorkerState& state, DatastoreResponse<std::int64_t> changes) {
+    if (changes.value_or(0) > 0) state.force_commit = true;
+    return changes;
+}
+
+DatastoreResponse<> put_in_force(WorkerState& state, std::string_view key, DatastoreResponse<> written) {
+    if (written && key == kPrivacyFiltersKey)
+        load_privacy_filters(state.privacy_rules, state.store.connection());
+    return written;
+}
+
+}  // namespace
+
+DatastoreHandle spawn_datastore_worker(DatastoreOpenMode mode, std::filesystem::path path,
+                                       DatastoreOptions options) {
+    return DatastoreHandle(std::make_shared<DatastoreWorker>(mode, std::move(path), std::move(options)));
+}
+
+DatastoreHandle DatastoreHandle::open(std::filesystem::path path, bool legacy_import) {
+    return new_with_options(std::move(path), {.legacy_import = legacy_import});
+}
+
+DatastoreHandle DatastoreHandle::new_with_options(std::filesystem::path path, DatastoreOptions options) {
+    return spawn_datastore_worker(DatastoreOpenMode::File, std::move(path), std::move(options));
+}
+
+DatastoreResponse<Bucket> DatastoreHandle::get_bucket(std::string_view bucket_id) const {
+    return worker_->send_request([&](WorkerState& state) {
+        return current_store(state).get_bucket(bucket_id).map([](const Bucket* cached) { return *cached; });
+    });
+}
+
+DatastoreResponse<BucketMap> DatastoreHandle::get_buckets() const {
+    return worker_->send_request([](WorkerState& state) -> DatastoreResponse<BucketMap> {
+        return current_store(state).cached_buckets();
+    });
+}
+
+DatastoreResponse<> DatastoreHandle::create_bucket(Bucket bucket) const {
+    return worker_->send_request([&](WorkerState& state) {
+        if (bucket.events) apply_privacy_filters(state.privacy_rules, bucket.id, bucket.events->parsed);
+        return durable(state, state.store.create_bucket(std::move(bucket)));
+    });
+}
+
+DatastoreResponse<> DatastoreHandle::delete_bucket(std::string_view bucket_id) const {
+    return worker_->send_request([&](WorkerState& state) {
+        forget_last_event(state, bucket_id);
+        return durable(state, state.store.delete_bucket(bucket_id));
+    });
+}
+
+DatastoreResponse<> DatastoreHandle::rename_bucket(std::string_view old_id, std::string_view new_id) const {
+    return worker_->send_request([&](WorkerState& state) {
+        forget_last_event(state, old_id);
+        forget_last_event(state, new_id);
+        return durable(state, state.store.rename_bucket(old_id, new_id));
+    });
+}
+
+DatastoreResponse<> DatastoreHandle::reload_buckets() const {
+    return worker_->send_request([](WorkerState& state) { return state.store.get_stored_buckets(); });
+}
+
+DatastoreResponse<Event> DatastoreHandle::get_event(std::string_view bucket_id, std::int64_t event_id) const {
+    return worker_->send_request(
+        [&](WorkerState& state) { return current_store(state).get_event(bucket_id, event_id); });
+}
+
+DatastoreResponse<std::vector<Event>> DatastoreHandle::get_events(std::string_view bucket_id,
+                                                                  const EventSelection& selection,
+                                                                  EventReadMode mode) const {
+    return worker_->send_request(
+        [&](WorkerState& state) { return current_store(state).get_events(bucket_id, selection, mode); });
+}
+
+DatastoreResponse<std::vector<Event>> DatastoreHandle::get_events_unclipped(
+    std::string_view bucket_id, const EventSelection& selection) const {
+    return get_events(bucket_id, selection, EventReadMode::Raw);
+}
+
+DatastoreResponse<EventPage> DatastoreHandle::get_events_page(std::string_view bucket_id,
+                                                              const PageRequest& request) const {
+    return worker_->send_request(
+        [&](WorkerState& state) { return current_store(state).get_events_page(bucket_id, request); });
+}
+
+DatastoreResponse<std::int64_t> DatastoreHandle::get_event_count(std::string_view bucket_id,
+                                                                 std::optional<Timestamp> start,
+                                                                 std::optional<Timestamp> end) const {
+    return worker_->send_request(
+        [&](WorkerState& state) { return current_store(state).get_event_count(bucket_id, start, end); });
+}
+
+DatastoreResponse<std::vector<Event>> DatastoreHandle::insert_events(std::string_view bucket_id,
+                                                                     std::vector<Event> events) const {
+    return worker_->send_request([&](WorkerState& state) -> DatastoreResponse<std::vector<Event>> {
+        apply_privacy_filters(state.privacy_rules, bucket_id, events);
+        if (events.empty()) return {};
+        auto stored = state.store.insert_events(bucket_id, std::move(events));
+        // A list that fails midway may have replaced the last event; one that is refused has changed nothing.
+        if (stored || stored.error().kind == DatastoreError::Kind::InternalError)
+            forget_last_event(state, bucket_id);
+        if (stored) note_written_events(state, bucket_id, stored->size());
+        return stored;
+    });
+}
+
+DatastoreResponse<std::vector<std::optional<Event>>> DatastoreHandle::filter_events(
+    std::string_view bucket_id, std::span<const Event> events) const {
+    return worker_->send_request(
+        [&](WorkerState& state) -> DatastoreResponse<std::vector<std::optional<Event>>> {
+            return preview_privacy_filters(state.privacy_rules, bucket_id, events);
+        });
+}
+
+DatastoreResponse<Event> DatastoreHandle::heartbeat(std::string_view bucket_id, Event event,
+                                                    double pulsetime) const {
+    return worker_->send_request([&](WorkerState& state) -> DatastoreResponse<Event> {
+        auto allowed = apply_privacy_filters_to_event(state.privacy_rules, bucket_id, event);
+        if (!allowed) {
+            const auto last = state.last_event_cache.find(bucket_id);
+            return last != state.last_event_cache.end() ? last->second : event;
+        }
+        auto stored =
+            store_heartbeat(state.store, bucket_id, std::move(*allowed), pulsetime, state.last_event_cache);
+        if (stored) note_written_events(state, bucket_id, 1);
+        return stored;
+    });
+}
+
+DatastoreResponse<> DatastoreHandle::delete_events_by_id(std::string_view bucket_id,
+                                                         std::span<const std::int64_t> event_ids) const {
+    return worker_->send_request([&](WorkerState& state) {
+        forget_last_event(state, bucket_id);
+        auto deleted = state.store.delete_events_by_id(bucket_id, event_ids);
+        if (deleted) note_written_events(state, bucket_id, 0);
+        return deleted;
+    });
+}
+
+DatastoreResponse<std::string> DatastoreHandle::get_key_value(std::string_view key) const {
+    return worker_->send_request(
+        [&](WorkerState& state) { return get_value(state.store.connection(), key); });
+}
+
+DatastoreResponse<KeyValues> DatastoreHandle::get_key_values(std::string_view pattern) const {
+    return worker_->send_request(
+        [&](WorkerState& state) { return get_values_like(state.store.connection(), pattern); });
+}
+
+DatastoreResponse<> DatastoreHandle::set_key_value(std::string_view key, std::string_view value) const {
+    return worker_->send_request([&](WorkerState& state) {
+        return put_in_force(state, key, insert_value(state.store.connection(), key, value));
+    });
+}
+
+DatastoreResponse<> DatastoreHandle::set_key_value_commit(std::string_view key,
+                                                          std::string_view value) const {
+    return worker_->send_request([&](WorkerState& state) {
+        return durable(state, put_in_force(state, key, insert_value(state.store.connection(), key, value)));
+    });
+}
+
+DatastoreResponse<> DatastoreHandle::set_key_value_field(std::string_view key, std::string_view member,
+                                                         json::Value value) const {
+    return worker_->send_request([&](WorkerState& state) {
+        auto written = insert_value_field(state.store.connection(), key, member, std::move(value));
+        return durable(state, put_in_force(state, key, std::move(written)));
+    });
+}
+
+DatastoreResponse<> DatastoreHandle::delete_key_value(std::string_view key) const {
+    return worker_->send_request([&](WorkerState& state) {
+        return put_in_force(state, key, delete_value(state.store.connection(), key));
+    });
+}
+
+DatastoreResponse<> DatastoreHandle::reload_privacy_filters() const {
+    return worker_->send_request(
+        [](WorkerState& state) { return put_in_force(state, kPrivacyFiltersKey, {}); });
+}
+
+DatastoreResponse<std::optional<std::string>> DatastoreHandle::export_json(
+    std::optional<std::string_view> bucket_id, platform::File& file) const {
+    return worker_->send_request([&](WorkerState& state) -> DatastoreResponse<std::optional<std::string>> {
+        HL_TRY(write_export_json(file, state.store, bucket_id));
+        if (bucket_id) return std::string(*bucket_id);
+        const BucketMap& buckets = state.store.cached_buckets();
+        return buckets.size() == 1 ? std::optional(buckets.begin()->first) : std::nullopt;
+    });
+}
+
+DatastoreResponse<> DatastoreHandle::export_csv(std::string_view bucket_id, const EventSelection& selection,
+                                                platform::File& file) const {
+    return worker_->send_request(
+        [&](WorkerState& state) { return write_csv_export(file, state.store, bucket_id, selection); });
+}
+
+DatastoreResponse<std::int64_t> DatastoreHandle::migrate_hostname(std::string_view hostname) const {
+    return worker_->send_request([&](WorkerState& state) {
+        return durable_if_any(state, datastore::migrate_hostname(state.store, hostname));
+    });
+}
+
+DatastoreResponse<std::int64_t> DatastoreHandle::merge_legacy_android_buckets() const {
+    return worker_->send_request([](WorkerState& state) {
+        state.last_event_cache.clear();
+        return durable_if_any(state, datastore::merge_legacy_android_buckets(state.store));
+    });
+}
+
+DatastoreResponse<> DatastoreHandle::force_commit() const {
+    return worker_->send_request([](WorkerState& state) { return durable(state, {}); });
+}
+
+std::uint64_t DatastoreHandle::failed_commits() const {
+    return worker_->failed_commits();
+}
+
+void DatastoreHandle::close() const {
+    kWorkerLog.info("Sending close request to database");
+    const auto closed = worker_->send_request([](WorkerState& state) -> DatastoreResponse<> {
+        state.quit_requested = true;
+        return {};
+    });
+    if (!closed) kWorkerLog.warn("Error closing database: {}", closed.error());
+}
+
+}  // namespace hl::datastore

@@ -1,0 +1,147 @@
+// The store of buckets, events and settings: one SQLite file behind one worker thread.
+//
+// The worker serves requests one at a time, in the order of their arrival, inside a transaction that it keeps
+// open; so a read sees every earlier write. It commits after a request when more than 100 events have been
+// written or `commit_interval` has passed, never while idle, and before it answers an operation marked
+// "durable".
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hl-datastore/error.h"
+#include "hl-datastore/selection.h"
+#include "hl-models/bucket.h"
+#include "hl-platform/file.h"
+
+namespace hl::datastore {
+
+enum class DatastoreOpenMode {
+    Memory,    // a private, empty database; the path is ignored
+    File,      // created and migrated as needed, and checked for damage in the background
+    ReadOnly,  // a file that nobody changes meanwhile: no lock is taken and nothing is created beside it
+    Reader,    // a file that another connection writes: every request sees what has been committed
+};
+
+struct DatastoreOptions {
+    std::optional<std::filesystem::path> legacy_db_path;  // none for the place where the older server kept it
+    bool legacy_import = false;        // import that file at the start, when the database is new
+    bool force_legacy_import = false;  // and when it is not
+    std::chrono::nanoseconds commit_interval = std::chrono::seconds(15);
+};
+
+using KeyValues = std::map<std::string, std::string, std::less<>>;
+
+class DatastoreHandle;
+class DatastoreWorker;
+
+// Returns at once. A worker that cannot open its database logs why, and every request then fails.
+[[nodiscard]] DatastoreHandle spawn_datastore_worker(DatastoreOpenMode mode, std::filesystem::path path = {},
+                                                     DatastoreOptions options = {});
+
+// Copies reach the same worker, and any number of threads may call them; each call blocks until it is
+// answered. Releasing the last copy commits, closes the file and joins the threads.
+//
+// An operation on a bucket that does not exist fails with `NoSuchBucket`. Writes to a bucket of the type
+// "general.stopwatch" are durable.
+class DatastoreHandle {
+public:
+    // Both start a worker in the mode `File`.
+    [[nodiscard]] static DatastoreHandle open(std::filesystem::path path, bool legacy_import = false);
+    [[nodiscard]] static DatastoreHandle new_with_options(std::filesystem::path path,
+                                                          DatastoreOptions options);
+
+    [[nodiscard]] DatastoreResponse<Bucket> get_bucket(std::string_view bucket_id) const;
+    [[nodiscard]] DatastoreResponse<BucketMap> get_buckets() const;
+    // Durable. The bucket's events are stored as by `insert_events`.
+    [[nodiscard]] DatastoreResponse<> create_bucket(Bucket bucket) const;
+    // Durable.
+    [[nodiscard]] DatastoreResponse<> delete_bucket(std::string_view bucket_id) const;
+    // Durable.
+    [[nodiscard]] DatastoreResponse<> rename_bucket(std::string_view old_id, std::string_view new_id) const;
+    [[nodiscard]] DatastoreResponse<> reload_buckets() const;
+
+    [[nodiscard]] DatastoreResponse<Event> get_event(std::string_view bucket_id, std::int64_t event_id) const;
+    // Events with equal data share it.
+    [[nodiscard]] DatastoreResponse<std::vector<Event>> get_events(
+        std::string_view bucket_id, const EventSelection& selection = {},
+        EventReadMode mode = EventReadMode::Clipped) const;
+    [[nodiscard]] DatastoreResponse<std::vector<Event>> get_events_unclipped(
+        std::string_view bucket_id, const EventSelection& selection = {}) const;
+    // Reads as `CompleteRaw` does, at a cost that does not depend on where in the bucket the page lies.
+    [[nodiscard]] DatastoreResponse<EventPage> get_events_page(std::string_view bucket_id,
+                                                               const PageRequest& request) const;
+    [[nodiscard]] DatastoreResponse<std::int64_t> get_event_count(std::string_view bucket_id,
+                                                                  std::optional<Timestamp> start = {},
+                                                                  std::optional<Timestamp> end = {}) const;
+
+    // Stores what the privacy rules leave of the events, and gives that back with its ids. When they leave
+    // nothing, the bucket is not even looked up. An event's id is kept when it is free and replaces the event
+    // of this bucket that has it; it never takes another bucket's event.
+    [[nodiscard]] DatastoreResponse<std::vector<Event>> insert_events(std::string_view bucket_id,
+                                                                      std::vector<Event> events) const;
+    // What the privacy rules leave of each event; nothing is stored.
+    [[nodiscard]] DatastoreResponse<std::vector<std::optional<Event>>> filter_events(
+        std::string_view bucket_id, std::span<const Event> events) const;
+    // Extends the bucket's last event or stores a new one, and gives that event. For a heartbeat that the
+    // privacy rules drop it gives the last event if that is at hand, else the heartbeat.
+    [[nodiscard]] DatastoreResponse<Event> heartbeat(std::string_view bucket_id, Event event,
+                                                     double pulsetime) const;
+    // An id that the bucket does not have is passed over.
+    [[nodiscard]] DatastoreResponse<> delete_events_by_id(std::string_view bucket_id,
+                                                          std::span<const std::int64_t> event_ids) const;
+
+    // `NoSuchKey` when there is none.
+    [[nodiscard]] DatastoreResponse<std::string> get_key_value(std::string_view key) const;
+    // The keys that match the LIKE pattern and begin with "settings.".
+    [[nodiscard]] DatastoreResponse<KeyValues> get_key_values(std::string_view pattern) const;
+    // A change of "settings.privacy_filters", by any of these, holds from the next request on.
+    [[nodiscard]] DatastoreResponse<> set_key_value(std::string_view key, std::string_view value) const;
+    // Durable.
+    [[nodiscard]] DatastoreResponse<> set_key_value_commit(std::string_view key,
+                                                           std::string_view value) const;
+    // Durable. Sets one member of the JSON object under `key`; anything else there gives way to a new object.
+    [[nodiscard]] DatastoreResponse<> set_key_value_field(std::string_view key, std::string_view member,
+                                                          json::Value value) const;
+    [[nodiscard]] DatastoreResponse<> delete_key_value(std::string_view key) const;
+    [[nodiscard]] DatastoreResponse<> reload_privacy_filters() const;
+
+    // The exports stream into the file and leave its position at their end; after a failure it holds a part.
+    // Exports one bucket or all, and gives the bucket's id when the document holds exactly one.
+    [[nodiscard]] DatastoreResponse<std::optional<std::string>> export_json(
+        std::optional<std::string_view> bucket_id, platform::File& file) const;
+    [[nodiscard]] DatastoreResponse<> export_csv(std::string_view bucket_id, const EventSelection& selection,
+                                                 platform::File& file) const;
+
+    // Each gives the number of buckets that it changed, and is durable when there are any.
+    [[nodiscard]] DatastoreResponse<std::int64_t> migrate_hostname(std::string_view hostname) const;
+    [[nodiscard]] DatastoreResponse<std::int64_t> merge_legacy_android_buckets() const;
+
+    // Makes every earlier request of every caller durable.
+    [[nodiscard]] DatastoreResponse<> force_commit() const;
+
+    // How many transactions have been lost so far, with writes that had been answered as done. What was read
+    // under a smaller number may show data that no longer exists, so a cache takes the number before it reads
+    // and keeps its entries only while the number stays. Never blocks.
+    [[nodiscard]] std::uint64_t failed_commits() const;
+
+    // Commits, folds the write-ahead log into the file and closes it. Later requests fail; so may this one,
+    // which is logged.
+    void close() const;
+
+private:
+    friend DatastoreHandle spawn_datastore_worker(DatastoreOpenMode, std::filesystem::path, DatastoreOptions);
+    explicit DatastoreHandle(std::shared_ptr<DatastoreWorker> worker) : worker_(std::move(worker)) {}
+
+    std::shared_ptr<DatastoreWorker> worker_;
+};
+
+}  // namespace hl::datastore

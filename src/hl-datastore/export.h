@@ -1,0 +1,24 @@
+// The exports. Each event is written as it is read, so memory does not grow with their number. Unreadable
+// rows are skipped with a warning; after a failure the file holds an unfinished text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hl-datastore/instance.h"
+#include "hl-platform/file.h"
+
+namespace hl::datastore {
+
+// The document `BucketsExport`, of one bucket or of all.
+[[nodiscard]] DatastoreResponse<> write_export_json(platform::File& file, DatastoreInstance& store,
+                                                    std::optional<std::string_view> bucket_id);
+
+// A record for each selected event, cut at the bounds, with a column for each data key; or, when there are
+// more than 32 of them, with the data as JSON in one column.
+[[nodiscard]] DatastoreResponse<> write_csv_export(platform::File& file, DatastoreInstance& store,
+                                                   std::string_view bucket_id,
+                                                   const EventSelection& selection);
+
+}  // namespace hl::datastore

@@ -1,0 +1,90 @@
+#include "hl-datastore/startup.h"
+
+#include "hl-datastore/key_value.h"
+#include "hl-datastore/legacy_import.h"
+#include "hl-datastore/log_targets.h"
+#include "hl-datastore/read_only.h"
+#include "hl-datastore/schema.h"
+
+namespace hl::datastore {
+namespace {
+
+using sqlite::Access;
+using sqlite::Connection;
+using sqlite::Transaction;
+
+// "pending" when the folder recovery has found that the legacy import is still owed.
+constexpr std::string_view kRecoveryKey = "windows_python_recovery";
+
+auto described_as(std::string_view text) {
+    return [text](const auto& cause) { return fmt::format("{}: {}", text, cause); };
+}
+
+Result<Connection> open_in_mode(DatastoreOpenMode mode, const std::filesystem::path& path) {
+    switch (mode) {
+        case DatastoreOpenMode::Memory:
+            return Connection::open(":memory:", Access::Create)
+                .map_error(described_as("Failed to create in-memory datastore"));
+        case DatastoreOpenMode::File:
+            return Connection::open(path, Access::Create)
+                .map_error(described_as("Failed to create datastore"));
+        case DatastoreOpenMode::ReadOnly:
+            return open_read_only(path).map_error(described_as("Failed to open datastore read-only"));
+        case DatastoreOpenMode::Reader: break;
+    }
+    return Connection::open(path, Access::ReadOnly)
+        .map_error(described_as("Failed to open datastore reader"));
+}
+
+Result<DatastoreInstance> load_store(Connection& connection, Migration migration) {
+    return migrate_schema(connection, migration).map_error(described_as("Failed to load the datastore"));
+}
+
+Result<> run_legacy_import(DatastoreInstance& store, const DatastoreOptions& options, bool is_owed) {
+    auto transaction = Transaction::begin(store.connection(), Transaction::Kind::Immediate);
+    if (!transaction) {
+        return fail("Unable to start immediate transaction on SQLite database! {}", transaction.error());
+    }
+    const bool force = options.force_legacy_import || is_owed;
+    if (import_legacy_if_new(store, options.legacy_db_path, force) == LegacyImportOutcome::Failed) {
+        kWorkerLog.error("Failed to do legacy import (rolling back): ()");
+    } else if (const auto marked =
+                   is_owed ? insert_value(store.connection(), kRecoveryKey, "done") : DatastoreResponse<>();
+               !marked) {
+        kWorkerLog.error("Failed to mark windows_python_recovery done (rolling back legacy import): {}",
+                         marked.error());
+    } else if (const auto committed = transaction->commit(); !committed) {
+        kWorkerLog.error("Failed to commit legacy import transaction: {}", committed.error());
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<Connection> open_connection(DatastoreOpenMode mode, const std::filesystem::path& path) {
+    HL_TRY_ASSIGN(Connection connection, open_in_mode(mode, path));
+    if (!is_writable(mode)) return connection;
+
+    HL_TRY_ASSIGN(const auto journal_mode, connection.query_value<std::string>("PRAGMA journal_mode = WAL")
+                                               .map_error(described_as("Failed to query journal_mode")));
+    if (mode == DatastoreOpenMode::File && journal_mode != "wal") {
+        kWorkerLog.warn("Failed to enable WAL (journal_mode={}), continuing without it", journal_mode);
+    }
+    HL_TRY(connection.execute_batch("PRAGMA synchronous = FULL")
+               .map_error(described_as("Failed to set synchronous=FULL")));
+    return connection;
+}
+
+Result<DatastoreInstance> prepare_store(Connection& connection, DatastoreOpenMode mode,
+                                        const DatastoreOptions& options) {
+    HL_TRY_ASSIGN(auto store,
+                  load_store(connection, is_writable(mode) ? Migration::Allowed : Migration::NotAllowed));
+    if (!options.legacy_import) return store;
+
+    const bool is_owed = is_writable(mode) && get_value(connection, kRecoveryKey).value_or("") == "pending";
+    HL_TRY(run_legacy_import(store, options, is_owed));
+    // After a rollback the cache would hold buckets that the database has not.
+    return load_store(connection, Migration::NotAllowed);
+}
+
+}  // namespace hl::datastore

@@ -1,0 +1,25 @@
+// What a worker does before it serves its first request. An error is the reason why it never will.
+#pragma once
+
+#include <filesystem>
+
+#include "hl-datastore/datastore.h"
+#include "hl-datastore/instance.h"
+#include "hl-datastore/sqlite.h"
+
+namespace hl::datastore {
+
+[[nodiscard]] constexpr bool is_writable(DatastoreOpenMode mode) {
+    return mode == DatastoreOpenMode::Memory || mode == DatastoreOpenMode::File;
+}
+
+// A writable one has a write-ahead log, and each of its commits is on the disk when it returns.
+[[nodiscard]] Result<sqlite::Connection> open_connection(DatastoreOpenMode mode,
+                                                         const std::filesystem::path& path);
+
+// Migrates the schema where the mode allows it, and runs the legacy import if the options ask for it. A
+// failed import is rolled back and is no error.
+[[nodiscard]] Result<DatastoreInstance> prepare_store(sqlite::Connection& connection, DatastoreOpenMode mode,
+                                                      const DatastoreOptions& options);
+
+}  // namespace hl::datastore

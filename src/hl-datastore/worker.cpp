@@ -1,0 +1,191 @@
+#include "hl-datastore/worker.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+
+#include "hl-datastore/integrity.h"
+#include "hl-datastore/log_targets.h"
+#include "hl-datastore/startup.h"
+
+namespace hl::datastore {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kMostUncommittedEvents = 100;
+constexpr std::chrono::seconds kPauseBeforeNextBegin{1};
+
+void sleep_unless_stopped(Clock::duration pause, const std::stop_token& stop) {
+    std::mutex mutex;
+    std::unique_lock lock(mutex);
+    std::condition_variable_any().wait_for(lock, stop, pause, [] { return false; });
+}
+
+// Tries until it succeeds, and gives the time of that attempt. None when nobody is left to serve.
+std::optional<Clock::time_point> begin_transaction(sqlite::Connection& connection, DatastoreOpenMode mode,
+                                                   const std::stop_token& released) {
+    do {
+        const auto began = Clock::now();
+        const auto begun = connection.execute_batch(is_writable(mode) ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+        if (begun) return began;
+        kWorkerLog.error("Unable to start transaction! {}", begun.error());
+        sleep_unless_stopped(kPauseBeforeNextBegin, released);
+    } while (!released.stop_requested());
+    return std::nullopt;
+}
+
+// On a full disk SQLite may roll the transaction back by itself, and once any statement has met a damaged
+// page it refuses every further write in it, and the COMMIT. Going on would only lose more.
+bool is_lost(sqlite::Connection& connection, DatastoreOpenMode mode) {
+    if (!connection.in_transaction()) return true;
+    return is_writable(mode) && !connection.execute("DELETE FROM key_value WHERE 0");
+}
+
+// Leaves the transaction in any case. The outcome is that of the first attempt.
+sqlite::SqlResult<> commit(WorkerState& state) {
+    kWorkerLog.debug("Committing DB! Force commit {}, {} uncommitted events", state.force_commit,
+                     state.uncommitted_events);
+    sqlite::Connection& connection = state.store.connection();
+    auto committed = connection.execute_batch("COMMIT");
+    if (connection.in_transaction() && !connection.execute_batch("COMMIT")) {
+        static_cast<void>(connection.execute_batch("ROLLBACK"));
+    }
+    return committed;
+}
+
+// Leaves the whole database in its one file, which may then be copied.
+void checkpoint(sqlite::Connection& connection) {
+    std::int64_t busy = 0;
+    std::int64_t log = 0;
+    std::int64_t checkpointed = 0;
+    const auto ran = connection.query_row("PRAGMA wal_checkpoint(TRUNCATE)").and_then([&](const auto& row) {
+        return row.read_row(busy, log, checkpointed);
+    });
+    if (!ran) {
+        kWorkerLog.warn("WAL checkpoint on close failed: {}", ran.error());
+    } else if (busy != 0) {
+        kWorkerLog.warn("WAL checkpoint on close incomplete (busy={}, log={}, checkpointed={})", busy, log,
+                        checkpointed);
+    } else {
+        kWorkerLog.debug("Checkpointed WAL on close");
+    }
+}
+
+}  // namespace
+
+DatastoreWorker::DatastoreWorker(DatastoreOpenMode mode, std::filesystem::path path, DatastoreOptions options)
+    : mode_(mode), path_(std::move(path)), options_(std::move(options)) {
+    try {
+        thread_ = std::jthread([this](const std::stop_token& released) { run(released); });
+    } catch (const std::system_error& error) {
+        kWorkerLog.error("failed to spawn thread: {}", platform::IoError(error.code()));
+        requests_.close();
+    }
+}
+
+DatastoreWorker::~DatastoreWorker() {
+    requests_.close();
+}
+
+void DatastoreWorker::HeldReply::send() const {
+    if (channel) channel->send(outcome);
+}
+
+DatastoreResponse<> DatastoreWorker::await(DatastoreCommand command) {
+    const auto reply = std::make_shared<ReplyChannel>();
+    if (!requests_.send({command, reply})) {
+        return fail(internal_error("Failed to send request, datastore worker is gone: SendError"));
+    }
+    if (auto outcome = reply->receive()) return std::move(*outcome);
+    return fail(internal_error(
+        "Failed to receive response, datastore worker died while handling request: RecvError"));
+}
+
+// The last reply goes out when the file is closed and the queue refuses requests: its caller counts on both.
+void DatastoreWorker::run(const std::stop_token& released) {
+    const auto last_reply = open_and_serve(released);
+    if (last_reply) {
+        kWorkerLog.info("DB Worker thread finished");
+    } else {
+        kWorkerLog.error("{}", last_reply.error());
+    }
+    requests_.close();
+    while (const auto unserved = requests_.try_receive()) unserved->reply->close();
+    if (last_reply) last_reply->send();
+}
+
+Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::stop_token& released) {
+    HL_TRY_ASSIGN(auto connection, open_connection(mode_, path_));
+    if (mode_ == DatastoreOpenMode::File) integrity_check_ = start_background_check(path_);
+    HL_TRY_ASSIGN(auto store, prepare_store(connection, mode_, options_));
+    WorkerState state{.store = std::move(store), .is_reader = mode_ == DatastoreOpenMode::Reader};
+    load_privacy_filters(state.privacy_rules, connection);
+
+    HeldReply held;
+    while (!state.quit_requested) {
+        held.send();
+        held = serve_transaction(state, released);
+    }
+    return held;
+}
+
+DatastoreWorker::HeldReply DatastoreWorker::serve_transaction(WorkerState& state,
+                                                              const std::stop_token& released) {
+    const auto began = begin_transaction(state.store.connection(), mode_, released);
+    if (!began) {
+        state.quit_requested = true;
+        return {};
+    }
+    PrivacyRules rules_snapshot = state.privacy_rules;
+    state.uncommitted_events = 0;
+    state.force_commit = false;
+
+    HeldReply held = serve_until_commit(state, *began);
+    if (const auto committed = commit(state); !committed) {
+        kWorkerLog.error("Failed to commit datastore transaction ({} events lost): {}",
+                         state.uncommitted_events, committed.error());
+        state.privacy_rules = std::move(rules_snapshot);
+        caches_are_stale_ = true;
+        ++failed_commits_;
+        if (state.force_commit || state.quit_requested) {
+            held.outcome =
+                fail(internal_error("Failed to commit datastore transaction: {}", committed.error()));
+        }
+    } else if (state.quit_requested && is_writable(mode_)) {
+        // A running check would block the checkpoint, and as the last connection would leave the log behind.
+        integrity_check_ = {};
+        checkpoint(state.store.connection());
+    }
+    return held;
+}
+
+DatastoreWorker::HeldReply DatastoreWorker::serve_until_commit(WorkerState& state, Clock::time_point began) {
+    while (auto request = requests_.receive()) {
+        HeldReply reply{std::move(request->reply), execute(request->command, state)};
+        if (state.force_commit || state.quit_requested || is_lost(state.store.connection(), mode_))
+            return reply;
+        reply.send();
+        if (state.is_reader || state.uncommitted_events > kMostUncommittedEvents ||
+            Clock::now() - began > options_.commit_interval) {
+            return {};
+        }
+    }
+    kWorkerLog.error("DB worker quitting, error: RecvError");
+    state.quit_requested = true;
+    return {};
+}
+
+// A bucket that was rolled back must not be written to: the next new bucket would inherit its events.
+DatastoreResponse<> DatastoreWorker::execute(DatastoreCommand command, WorkerState& state) {
+    if (caches_are_stale_) {
+        state.last_event_cache.clear();
+        HL_TRY(state.store.get_stored_buckets());
+        load_privacy_filters(state.privacy_rules, state.store.connection());
+        caches_are_stale_ = false;
+    }
+    command(state);
+    return {};
+}
+
+}  // namespace hl::datastore

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <type_traits>
+
+#include "hl-base/channel.h"
+#include "hl-base/function_ref.h"
+#include "hl-datastore/datastore.h"
+#include "hl-datastore/heartbeat.h"
+#include "hl-datastore/instance.h"
+#include "hl-datastore/privacy_filter.h"
+
+namespace hl::datastore {
+
+// What a command works on. Only the worker's thread ever sees it.
+struct WorkerState {
+    DatastoreInstance store;
+    bool is_reader = false;
+    PrivacyRules privacy_rules;
+    LastEventCache last_event_cache;
+
+    // How a command steers the transaction. With either flag its reply waits for the COMMIT.
+    std::uint64_t uncommitted_events = 0;
+    bool force_commit = false;
+    bool quit_requested = false;
+};
+
+// The work of one request. Its caller blocks until the reply, so it borrows the arguments instead of copying.
+using DatastoreCommand = FunctionRef<void(WorkerState&)>;
+
+// The thread that owns a connection, with its queue of requests. Destroying it commits and joins.
+class DatastoreWorker {
+public:
+    DatastoreWorker(DatastoreOpenMode mode, std::filesystem::path path, DatastoreOptions options);
+    ~DatastoreWorker();
+
+    // Has the worker run `command`, which returns a `DatastoreResponse`, and gives that; or else the reason
+    // why it did not run or its COMMIT failed. Any thread but the worker's may call this.
+    template <class Command>
+    [[nodiscard]] auto send_request(const Command& command) {
+        using Response = std::invoke_result_t<const Command&, WorkerState&>;
+        std::optional<Response> response;
+        auto served = await([&](WorkerState& state) { response.emplace(command(state)); });
+        if (!served) return Response(fail(std::move(served.error())));
+        return Response(std::move(*response));
+    }
+
+    [[nodiscard]] std::uint64_t failed_commits() const { return failed_commits_; }
+
+private:
+    using ReplyChannel = Channel<DatastoreResponse<>>;
+
+    struct Request {
+        DatastoreCommand command;
+        std::shared_ptr<ReplyChannel> reply;
+    };
+
+    // A reply that waits for the end of its transaction. Without a channel there is none.
+    struct HeldReply {
+        std::shared_ptr<ReplyChannel> channel;
+        DatastoreResponse<> outcome;
+
+        void send() const;
+    };
+
+    [[nodiscard]] DatastoreResponse<> await(DatastoreCommand command);
+
+    void run(const std::stop_token& released);
+    [[nodiscard]] Result<HeldReply> open_and_serve(const std::stop_token& released);
+    [[nodiscard]] HeldReply serve_transaction(WorkerState& state, const std::stop_token& released);
+    [[nodiscard]] HeldReply serve_until_commit(WorkerState& state,
+                                               std::chrono::steady_clock::time_point began);
+    [[nodiscard]] DatastoreResponse<> execute(DatastoreCommand command, WorkerState& state);
+
+    const DatastoreOpenMode mode_;
+    const std::filesystem::path path_;
+    const DatastoreOptions options_;
+    Channel<Request> requests_;
+    std::atomic<std::uint64_t> failed_commits_ = 0;
+    bool caches_are_stale_ = false;
+    std::jthread integrity_check_;
+    std::jthread thread_;  // last, so that it is joined before anything that it uses is gone
+};
+
+}  // namespace hl::datastore

@@ -1,0 +1,177 @@
+#include <functional>
+#include <thread>
+
+#include "hl-datastore/fixture_test.h"
+
+namespace hl::datastore {
+namespace {
+
+constexpr const char* kGone =
+    R"(InternalError("Failed to send request, datastore worker is gone: SendError"))";
+
+// A commit that follows a reply is over when the next request has been answered.
+std::int64_t committed_events(const DatabaseFile& file, const DatastoreHandle& store) {
+    must(store.get_buckets());
+    return file.number("SELECT count(*) FROM events");
+}
+
+TEST(Worker, CommitsAfterMoreThanAHundredEvents) {
+    const DatabaseFile file;
+    const auto store = file.open();
+    must(store.create_bucket(bucket_with("general.stopwatch")));
+    must(store.insert_events("general.stopwatch", bulky_events(100)));
+    EXPECT_EQ(committed_events(file, store), 0);
+    must(store.heartbeat("general.stopwatch", event_from("200..200"), 0));
+    EXPECT_EQ(committed_events(file, store), 101);
+}
+
+TEST(Worker, CommitsAfterARequestOnceTheIntervalHasPassed) {
+    const DatabaseFile file;
+    file.create({bucket_with("b")});
+    const auto store = DatastoreHandle::new_with_options(file.path(), {.commit_interval = {}});
+    must(store.insert_events("b", events_from("0..1")));
+    EXPECT_EQ(committed_events(file, store), 1);
+}
+
+TEST(Worker, ADurableOperationHasCommittedWhenItReturns) {
+    const DatabaseFile file;
+    file.create({bucket_with("b"), {.id = "watch", ._type = "general.stopwatch", .hostname = "unknown"}});
+    const auto store = file.open();
+    const std::function<void()> operations[] = {
+        [&] { must(store.create_bucket(bucket_with("c"))); },
+        [&] { must(store.rename_bucket("c", "hl-watcher-android-test")); },
+        [&] { must(store.merge_legacy_android_buckets()); },
+        [&] { must(store.delete_bucket("hl-watcher-android")); },
+        [&] { must(store.migrate_hostname("host")); },
+        [&] { must(store.insert_events("watch", events_from("0..1"))); },
+        [&] { must(store.heartbeat("watch", event_from("1..2"), 0)); },
+        [&] { must(store.delete_events_by_id("watch", {})); },
+        [&] { must(store.set_key_value_commit("other", "1")); },
+        [&] { must(store.set_key_value_field("other", "a", 1)); },
+        [&] { must(store.force_commit()); },
+        [&] { store.close(); },
+    };
+    int done = 0;
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(done);
+        must(store.set_key_value(fmt::format("step{}", done), ""));
+        EXPECT_EQ(file.number("SELECT count(*) FROM key_value WHERE key LIKE 'step%'"), done);
+        operation();
+        EXPECT_EQ(file.number("SELECT count(*) FROM key_value WHERE key LIKE 'step%'"), ++done);
+    }
+}
+
+TEST(Worker, ClosingOrReleasingLeavesEverythingInTheOneFile) {
+    for (const bool closes : {true, false}) {
+        const DatabaseFile file;
+        std::optional store = file.open();
+        must(store->create_bucket(bucket_with("b")));
+        must(store->insert_events("b", events_from("0..1")));
+        if (closes) {
+            DatastoreHandle(*store).close();
+            EXPECT_EQ(failure_of(store->get_buckets()), kGone);
+        } else {
+            store.reset();
+        }
+        EXPECT_THAT(must(platform::list_folder(file.path().parent_path())), ElementsAre(file.path()));
+        EXPECT_EQ(file.number("SELECT count(*) FROM events"), 1);
+    }
+}
+
+TEST(Worker, OneThatCannotStartSaysWhyAndFailsItsRequests) {
+    const DatabaseFile file;
+    must(platform::write_file(file.sibling("text"), std::string(1000, 'x')));
+    file.execute(kVersion1File);
+    const struct {
+        DatastoreOpenMode mode;
+        std::filesystem::path path;
+        const char* reason;
+    } cases[] = {
+        {DatastoreOpenMode::File, file.sibling("no/folder.db"), "Failed to create datastore: "},
+        {DatastoreOpenMode::File, file.sibling("text"), "Failed to query journal_mode: "},
+        {DatastoreOpenMode::ReadOnly, file.sibling("missing"), "Failed to open datastore read-only: "},
+        {DatastoreOpenMode::Reader, file.sibling("missing"), "Failed to open datastore reader: "},
+        {DatastoreOpenMode::Reader, file.path(), "Failed to load the datastore: OldDbVersion("},
+    };
+    for (const auto& [mode, path, reason] : cases) {
+        const test::LogCapture log;
+        const auto store = spawn_datastore_worker(mode, path);
+        EXPECT_THAT(error_of(store.get_buckets()).text, HasSubstr("datastore worker"));
+        EXPECT_EQ(failure_of(store.get_buckets()), kGone);
+        store.close();
+        EXPECT_EQ(log.count(fmt::format("ERROR hl_datastore::worker: {}", reason)), 1) << reason;
+        EXPECT_EQ(log.count(fmt::format("Error closing database: {}", kGone)), 1);
+    }
+}
+
+TEST(Worker, OneThatWaitsForTheWriteLockCanBeReleased) {
+    const test::LogCapture log;
+    const DatabaseFile file;
+    const auto holder = file.open();
+    must(holder.get_buckets());
+    const auto waiting = file.open();
+    EXPECT_TRUE(log.wait_for("ERROR hl_datastore::worker: Unable to start transaction! database is locked"));
+}
+
+TEST(Worker, AReadThatMeetsADamagedPageDoesNotCostTheWritesAfterIt) {
+    const DatabaseFile file;
+    file.create({bucket_with("damaged", bulky_events(500)), bucket_with("b")});
+    file.damage_events();
+    const auto store = file.open();
+    must(store.heartbeat("b", event_from("0..1 lost"), 5));
+    must(store.get_events("damaged"));
+    EXPECT_EQ(store.failed_commits(), 1);
+    EXPECT_EQ(must(store.get_bucket("b")).metadata.end, std::nullopt);
+
+    must(store.heartbeat("b", event_from("2..3 kept"), 5));
+    store.close();
+    EXPECT_EQ(events_in(file.open(), "b"), "#501 2..3 kept");
+}
+
+TEST(Worker, AReaderFollowsWhatAnotherConnectionCommits) {
+    const DatabaseFile file;
+    const auto writer = file.open();
+    must(writer.create_bucket(bucket_with("a")));
+    const auto reader = spawn_datastore_worker(DatastoreOpenMode::Reader, file.path());
+    EXPECT_EQ(events_in(reader, "a"), "");
+
+    must(writer.insert_events("a", events_from("0..1")));
+    EXPECT_EQ(events_in(reader, "a"), "");
+    must(writer.rename_bucket("a", "b"));
+    EXPECT_EQ(events_in(reader, "b"), "#1 0..1");
+    EXPECT_THAT(bucket_ids(reader), ElementsAre("b"));
+    EXPECT_FALSE(reader.delete_bucket("b"));
+}
+
+TEST(Worker, ServesManyThreadsAndAnswersAllOfThemWhenItCloses) {
+    constexpr int kThreads = 6;
+    constexpr int kBeats = 150;
+    const DatabaseFile file;
+    const auto store = file.open();
+    const auto work = [store](const std::string& id) {
+        must(store.create_bucket(bucket_with(id)));
+        for (int i = 0; i < kBeats; ++i) {
+            const Event beat = must(store.heartbeat(id, event_from(fmt::format("{0}..{0} {1}", i, id)), 5));
+            EXPECT_EQ(notation({must(store.get_event(id, *beat.id))}),
+                      fmt::format("#{} 0..{} {}", *beat.id, i, id));
+            must(store.set_key_value(id, std::to_string(i)));
+            EXPECT_EQ(store.get_key_value(id), std::to_string(i));
+        }
+    };
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kThreads; ++i) threads.emplace_back(work, fmt::format("b{}", i));
+    threads.clear();
+
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([store] {
+            while (store.get_buckets()) {
+            }
+        });
+    }
+    store.close();
+    threads.clear();
+    EXPECT_EQ(file.number("SELECT sum(endtime) FROM events"), kThreads * (kBeats - 1) * kNanosPerSecond);
+}
+
+}  // namespace
+}  // namespace hl::datastore
