@@ -1,0 +1,13 @@
+#pragma once
+
+#include "hl-query/query.h"
+#include "hl-query/syntax.h"
+
+namespace hl::query {
+
+// Runs the statements in a fresh environment. The program stays as it is, ready for the next period.
+[[nodiscard]] QueryResult<QueryOutcome> run_program(const Program& program, const TimeInterval& period,
+                                                    const datastore::DatastoreHandle& datastore,
+                                                    Deadline deadline);
+
+}  // namespace hl::query
