@@ -1,0 +1,51 @@
+// The server's configuration file, one for each profile.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hl-base/record.h"
+#include "hl-base/result.h"
+#include "hl-program/profile.h"
+
+namespace hl::server {
+
+struct HLAuthConfig {
+    // An empty key switches the check off as an absent one does, but is warned about.
+    std::optional<std::string> api_key;
+
+    bool operator==(const HLAuthConfig&) const = default;
+};
+
+struct HLConfig {
+    std::string address = "127.0.0.1";
+    std::uint16_t port = program::kDefaultPort;
+    std::vector<std::string> cors;        // further allowed origins
+    std::vector<std::string> cors_regex;  // and patterns of them
+    HLAuthConfig auth;
+    std::map<std::string, std::string> custom_static;  // name under /pages/ to folder
+    bool query_cache = true;
+    std::uint64_t query_timeout_secs = 300;
+    bool testing = false;  // follows the profile and is never in the file
+
+    bool operator==(const HLConfig&) const = default;
+};
+
+[[nodiscard]] bool read(record::Source& in, HLAuthConfig& auth);
+[[nodiscard]] bool read(record::Source& in, HLConfig& config);
+
+[[nodiscard]] HLConfig default_server_config(std::string_view profile);
+
+// Reads the file. Where there is none, it is first written with every default commented out.
+[[nodiscard]] Result<HLConfig> load_or_create_server_config(const std::filesystem::path& path,
+                                                            std::string_view profile);
+
+// Stores the profile for the process (`set_profile`) and loads its file. A failure is a fatal stop.
+[[nodiscard]] HLConfig load_server_config(std::string_view profile);
+
+}  // namespace hl::server

@@ -1,0 +1,31 @@
+#include "hl-server/endpoints/fixture_test.h"
+
+namespace hl::server {
+namespace {
+
+TEST(EventReads, SelectClipCountAndExplainWhatTheyRefuse) {
+    const TestServer server(memory_store({bucket_with("b", "0..10 a | 10..20 b")}));
+    const std::string all = "200 " + events_json("#2 10..20 b | #1 0..10 a");
+    const std::pair<std::string, std::string> cases[] = {
+        {"b/events", all},
+        {"b/events?limit=-1", all},
+        {"b/events?limit=18446744073709551615", all},
+        {"b/events?limit=0", "200 []"},
+        {"b/events?start=1970-01-01T02:00:12%2B02:00&end=1970-01-01T00:00:15Z",
+         "200 " + events_json("#2 12..15 b")},
+        {"b/events/count", "200 2"},
+        {"b/events/count?end=1970-01-01T00:00:09Z", "200 1"},
+        {"b/events/+1?start=nonsense", "200 " + event_json("#1 0..10 a")},
+        {"b/events?start=&end=x",
+         "400 Failed to parse starttime, datetime needs to be in rfc3339 format: premature end of input"},
+        {"b/events/count?end=2262-04-12T00:00:00Z",
+         "400 endtime 2262-04-12T00:00:00Z is outside the supported range (1677-2262)"},
+        {"b/events/-3", "404 The requested event '-3' does not exist in bucket 'b'"},
+        {"b/events/12abc", "422 Unprocessable Entity"},
+        {"x/events?limit=0", "404 The requested bucket 'x' does not exist"},
+    };
+    for (const auto& [target, answer] : cases) EXPECT_EQ(server.get("/buckets/" + target), answer) << target;
+}
+
+}  // namespace
+}  // namespace hl::server

@@ -1,0 +1,109 @@
+// Downloads. The datastore writes each one into a staging file first: it then never waits for a slow client,
+// and a failure can still be answered as one.
+#include "hl-base/utf8.h"
+#include "hl-platform/file.h"
+#include "hl-server/endpoints/bucket_parameters.h"
+#include "hl-server/endpoints/routes.h"
+
+namespace hl::server {
+namespace {
+
+using platform::File;
+
+constexpr log::Target kLog{"hl_server::endpoints::util"};
+
+// For `map_error`.
+auto logged_as(std::string_view what) {
+    return [what](const auto& cause) {
+        HttpErrorJson error{500, fmt::format("{}: {}", what, cause)};
+        kLog.error("{}", error.message);
+        return error;
+    };
+}
+
+// Nothing in a bucket's id may end the quoted name, or the header.
+std::string sanitize_attachment_name(std::string_view name) {
+    std::string safe;
+    while (!name.empty()) {
+        const auto [c, length, valid] = utf8::decode(name);
+        const bool is_control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        safe += is_control || c == '"' || c == ';' || c == '\\' ? "_" : name.substr(0, length);
+        name.remove_prefix(length);
+    }
+    return safe;
+}
+
+Result<> copy_file(File& file, http::SendPiece send) {
+    std::string buffer(std::size_t{128} << 10, '\0');
+    while (true) {
+        HL_TRY_ASSIGN(const std::size_t count, file.read(buffer).map_error(&platform::IoError::text));
+        if (count == 0) return {};
+        HL_TRY(send({buffer.data(), count}));
+    }
+}
+
+http::Response respond_download(File staged, std::string_view name, std::string_view content_type,
+                                std::string_view copy_failure) {
+    http::Response response = http::make_response(200, content_type, {});
+    response.headers.add("Content-Disposition",
+                         fmt::format("attachment; filename=\"{}\"", sanitize_attachment_name(name)));
+    response.stream = [file = std::make_shared<File>(std::move(staged)), copy_failure](http::SendPiece send) {
+        return copy_file(*file, send).map_error(logged_as(copy_failure)).has_value();
+    };
+    return response;
+}
+
+std::string single_bucket_name(std::string_view bucket_id) {
+    return fmt::format("hl-bucket-export_{}.json", bucket_id);
+}
+
+ApiResult<> respond_buckets_export(const ServerState& state, std::optional<std::string_view> bucket_id,
+                                   std::string_view name) {
+    HL_TRY_ASSIGN(File file, File::temporary().map_error(logged_as("Failed to create export staging file")));
+    HL_TRY(state.datastore.export_json(bucket_id, file).map_error(logged_as("Export stream failed")));
+    HL_TRY(file.seek(0).map_error(logged_as("Failed to rewind export staging file")));
+    return respond_download(std::move(file), name, kJsonType, "Export stream copy failed");
+}
+
+ApiResult<> buckets_export(Call& call) {
+    HL_TRY_ASSIGN(const BucketMap buckets, or_http_error(call.state.datastore.get_buckets()));
+    const std::string name =
+        buckets.size() == 1 ? single_bucket_name(buckets.begin()->first) : "hl-buckets-export.json";
+    return respond_buckets_export(call.state, std::nullopt, name);
+}
+
+ApiResult<> bucket_export(Call& call) {
+    const std::string& bucket_id = bucket_id_param(call);
+    HL_TRY(or_http_error(call.state.datastore.get_bucket(bucket_id)));
+    return respond_buckets_export(call.state, bucket_id, single_bucket_name(bucket_id));
+}
+
+ApiResult<> bucket_events_get_csv(Call& call) {
+    HL_TRY_ASSIGN(const auto selection, selection_params(call, Years::Any));
+    const datastore::DatastoreHandle& datastore = call.state.datastore;
+    const std::string& bucket_id = bucket_id_param(call);
+    // A bucket that is missing or cannot be read gets the answer that every other read gives.
+    HL_TRY(or_http_error(datastore.get_events(bucket_id, {selection.start, selection.end, 1})));
+
+    HL_TRY_ASSIGN(File file, File::temporary().map_error(logged_as("Failed to create CSV staging file")));
+    HL_TRY(datastore.export_csv(bucket_id, selection, file)
+               .map_error(logged_as("CSV export serialization failed")));
+    HL_TRY(file.seek(0).map_error(logged_as("CSV staging rewind failed")));
+    return respond_download(std::move(file), fmt::format("hl-events-export-{}.csv", bucket_id), "text/csv",
+                            "CSV export copy failed");
+}
+
+}  // namespace
+
+std::vector<Route> bucket_export_routes() {
+    return {
+        {"GET", "/<bucket_id>/export", bucket_export},
+        {"GET", "/<bucket_id>/export/csv", bucket_events_get_csv},
+    };
+}
+
+std::vector<Route> export_routes() {
+    return {{"GET", "/", buckets_export}};
+}
+
+}  // namespace hl::server

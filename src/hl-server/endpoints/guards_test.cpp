@@ -1,0 +1,160 @@
+#include "hl-server/endpoints/cors.h"
+#include "hl-server/endpoints/fixture_test.h"
+
+namespace hl::server {
+namespace {
+
+constexpr const char* kBadHost = "400 Host header is invalid";
+constexpr const char* kExtension = "moz-extension://abc";
+
+TEST(HostCheck, AdmitsOnlyTheTwoLoopbackNames) {
+    const test::LogCapture log;
+    const TestServer server;
+    const auto with_host = [&](const char* host) {
+        return summary(server.send({"GET", "/api/0/buckets", {{"Host", host}}}));
+    };
+    for (const char* host : {"localhost", "127.0.0.1:1"}) EXPECT_EQ(with_host(host), "200 {}") << host;
+    for (const char* host : {"", "LOCALHOST", "localhost.:5600", "[::1]:5600", "localhost.evil.example"}) {
+        EXPECT_EQ(with_host(host), kBadHost) << host;
+    }
+    test::HttpConnection hostless(server.port());
+    hostless.send("GET / HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(summary(hostless.receive()), kBadHost);
+    EXPECT_EQ(log.count("Host header 'localhost.:5600' not allowed, denying request"), 1U);
+    EXPECT_EQ(log.count("Missing 'Host' header, denying request"), 1U);
+}
+
+TEST(HostCheck, IsOffWithAWarningOnAnyOtherAddress) {
+    const test::LogCapture log;
+    const TestServer server(memory_store(), {.address = "127.0.0.2"});
+    EXPECT_EQ(
+        test::HttpConnection(server.port(), "127.0.0.2").request({"GET", "/", {{"Host", "any"}}}).status,
+        200);
+    EXPECT_EQ(log.count("Host header validation is turned off, this is a security risk"), 1U);
+}
+
+TEST(ApiKeyCheck, GuardsEverySpellingOfTheApiAndNeverLogsTheKey) {
+    const test::LogCapture log;
+    const TestServer server(memory_store(), {.auth = {"s3cret"}});
+    const std::pair<test::HttpRequest, int> cases[] = {
+        {{"GET", "/api/0/buckets", {{"Authorization", "Bearer s3cret"}}}, 200},
+        {{"GET", "/api/0/buckets", {{"Authorization", "bearer s3cret"}}}, 401},
+        {{"GET", "/api/0/buckets", {{"Authorization", "Bearer  s3cret"}}}, 401},
+        {{"GET", "/api/0/buckets", {{"Authorization", "Bearer s3cret!"}}}, 401},
+        {{"GET", "/api/0/buckets", {{"Authorization", "Bearer s3cre"}}}, 401},
+        {{"GET", "/api/0/export?token=s3cret"}, 401},
+        {{"GET", "//api/0/buckets"}, 401},
+        {{"GET", "/%61pi/0/buckets"}, 401},
+        {{"GET", "http://localhost/api/0/buckets"}, 401},
+        {{"GET", "/api/0/info/../buckets"}, 401},
+        {{"GET", "/api"}, 401},
+        {{"GET", "/api%2F0/buckets"}, 404},
+        {{"GET", "/api/0/info/"}, 200},
+        {{"GET", "/?token=s3cret"}, 200},
+        {{"OPTIONS", "/api/0/buckets"}, 204},
+        {{"GET", "/api/0/buckets", {{"Host", "evil.example"}}}, 400},
+        {{"GET", "/api/0/buckets?token=s3cret", {{"Origin", kExtension}}}, 403},
+    };
+    for (const auto& [request, status] : cases) {
+        const auto reply = server.send(request);
+        EXPECT_EQ(reply.status, status) << request.target;
+        EXPECT_THAT(reply.body, Not(HasSubstr("s3cret")));
+    }
+    EXPECT_EQ(server.get("/buckets"),
+              "401 Missing or invalid API key. Set 'Authorization: Bearer <key>' header.");
+    EXPECT_EQ(log.count("API key check failed for /api/0/export"), 1U);
+    EXPECT_EQ(log.count(R"(Blocking extension origin Some("moz-extension://abc") from /api/0/buckets)"), 1U);
+    EXPECT_EQ(log.count("s3cre"), 0U);
+}
+
+TEST(ApiKeyCheck, IsOffWithAWarningForAnEmptyKey) {
+    const test::LogCapture log;
+    EXPECT_EQ(TestServer(memory_store(), {.auth = {""}}).get("/buckets"), "200 {}");
+    EXPECT_EQ(log.count("api_key is set to an empty string"), 1U);
+}
+
+TEST(Cors, AllowsWholeOriginsOnly) {
+    HLConfig config{.cors = {"https://App.example/"}, .cors_regex = {R"(https://\w+\.work\.example|x)"}};
+    const Cors usual = must(cors_options(config, "ours"));
+    config.testing = true;
+    const Cors testing = must(cors_options(config, ""));
+    const std::tuple<const char*, bool, bool> cases[] = {
+        {"http://localhost:5600", true, true},
+        {"http://localhost:56000", false, false},
+        {"http://127.0.0.1:27180", false, true},
+        {"https://app.example", true, true},
+        {"https://a.work.example", true, true},
+        {"https://a.work.example.evil.example", false, false},
+        {"https://evil.example/moz-extension://", false, false},
+        {"chrome-extension://ours", true, true},
+        {"chrome-extension://oursandmore", false, true},
+        {"null", false, false},
+    };
+    for (const auto& [origin, is_usual, when_testing] : cases) {
+        EXPECT_EQ(usual.allows(origin), is_usual) << origin;
+        EXPECT_EQ(testing.allows(origin), when_testing) << origin;
+    }
+    EXPECT_FALSE(must(cors_options({}, "")).allows("chrome-extension://"));
+    EXPECT_FALSE(cors_options({.cors_regex = {"("}}, ""));
+}
+
+TEST(Cors, AnswersPreflightsAndKeepsAForeignPageFromWriting) {
+    const TestServer server(memory_store(), {.cors = {"https://app.example"}});
+    const auto preflight = server.send({"OPTIONS",
+                                        "/api/0/query",
+                                        {{"Origin", "https://app.example"},
+                                         {"Access-Control-Request-Method", "POST"},
+                                         {"Access-Control-Request-Headers", "authorization"}}});
+    EXPECT_THAT(preflight.headers, testing::IsSupersetOf(std::map<std::string, std::string>{
+                                       {"access-control-allow-origin", "https://app.example"},
+                                       {"access-control-allow-methods", "GET, POST, DELETE"},
+                                       {"access-control-allow-headers", "authorization"},
+                                       {"x-content-type-options", "nosniff"},
+                                       {"x-frame-options", "SAMEORIGIN"},
+                                       {"permissions-policy", "interest-cohort=()"}}));
+
+    const auto refused =
+        server.send({"POST", "/api/0/buckets/b", {{"Origin", "https://evil.example"}}, kBucketJson});
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_FALSE(refused.header("Access-Control-Allow-Origin"));
+    EXPECT_EQ(server.get("/buckets"), "200 {}");
+}
+
+TEST(ExtensionCorsScope, LeavesAnUnknownExtensionOnlyTheBrowserWatchersCalls) {
+    const TestServer server(memory_store(), {.cors_regex = {"moz-extension://trusted"}});
+    const std::string own = "/api/0/buckets/hl-watcher-web-x";
+    const auto preflight = [&](const char* method) {
+        return test::HttpRequest{"OPTIONS", own, {{"Access-Control-Request-Method", method}}};
+    };
+    struct {
+        test::HttpRequest request;
+        int status;
+        bool has_headers;
+    } cases[] = {
+        {{"GET", "/api/0/info"}, 200, true},
+        {{"POST", own, {}, kBucketJson}, 200, true},
+        {{"POST", own + "/heartbeat?pulsetime=60", {}, event_json("0..0")}, 200, true},
+        {{"POST", own + "/events", {}, "[]"}, 403, false},
+        {{"GET", own}, 403, false},
+        {{"DELETE", own}, 403, false},
+        {{"POST", "/api/0/buckets/HL-WATCHER-WEB-x", {}, kBucketJson}, 403, false},
+        {{"GET", "/api/0/info", {{"Origin", "MOZ-EXTENSION://abc"}}}, 200, true},
+        {{"GET", "/api/0/export", {{"Origin", "MOZ-EXTENSION://abc"}}}, 403, false},
+        {{"GET", "/api/0/export", {{"Origin", "moz-extension://trusted-1"}}}, 200, true},
+        {preflight("post"), 204, true},
+        {preflight("DELETE"), 204, false},
+        {{"OPTIONS", own}, 204, false},
+    };
+    for (auto& [request, status, has_headers] : cases) {
+        request.headers.try_emplace("Origin", kExtension);
+        const auto reply = server.send(request);
+        EXPECT_EQ(reply.status, status) << request.method << ' ' << request.target;
+        EXPECT_EQ(reply.header("Access-Control-Allow-Origin").has_value(), has_headers) << request.target;
+    }
+    EXPECT_EQ(summary(server.send({"GET", "/api/0/buckets", {{"Origin", kExtension}}})),
+              "403 This endpoint is not available to browser extension origins. "
+              "Add the origin to 'cors_regex' in config.toml to allow it.");
+}
+
+}  // namespace
+}  // namespace hl::server

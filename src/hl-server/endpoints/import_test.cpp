@@ -1,0 +1,88 @@
+#include "hl-server/endpoints/fixture_test.h"
+
+namespace hl::server {
+namespace {
+
+std::string entry(std::string_view key, std::string_view id, std::string_view events) {
+    return fmt::format(R"("{}":{{{}"type":"t","client":"c","hostname":"h","events":{}}})", key,
+                       id.empty() ? "" : fmt::format(R"("id":"{}",)", id), events);
+}
+
+std::string document(const std::vector<std::string>& entries) {
+    return fmt::format(R"({{"buckets":{{{}}}}})", fmt::join(entries, ","));
+}
+
+std::string document_of_b(std::string_view events) {
+    return document({entry("b", "b", events_json(events))});
+}
+
+TEST(Import, CreatesBucketsUnderTheirIdOrElseTheirKeyWithNewEventIds) {
+    const TestServer server;
+    EXPECT_EQ(
+        server.post("/import/", document({entry("a", "", "[null,5," + event_json("#70 0..1 a") + "]"),
+                                          entry("b", "", events_json("2..3 b")), entry("c", "named", "[]")})),
+        "200");
+    EXPECT_THAT(bucket_ids(server.store()), testing::ElementsAre("a", "b", "named"));
+    EXPECT_EQ(events_in(server.store(), "a"), "#1 0..1 a");
+    EXPECT_EQ(server.post("/import", document({entry("", "", "[]")})),
+              "400 Failed to import bucket: it has no id");
+}
+
+TEST(Import, MergesOnlyWhatAnExistingBucketLacks) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "#1 10..20 a"},
+        {"#9 10..20 a", "#1 10..20 a"},
+        {"#1 10..15 a", "#1 10..20 a"},
+        {"#1 10..25 a", "#1 10..25 a"},
+        {"#1 10..15 edited", "#1 10..15 edited"},
+        {"#1 12..14 a", "#2 12..14 a | #1 10..20 a"},
+        {"#9 0..1 b | 0..1 b", "#1 10..20 a | #2 0..1 b | #3 0..1 b"},
+    };
+    for (const auto& [imported, stored] : cases) {
+        const TestServer server(memory_store({bucket_with("b", "10..20 a")}));
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(server.post("/import", document_of_b(imported)), "200");
+            EXPECT_EQ(events_in(server.store(), "b"), stored) << imported;
+        }
+    }
+}
+
+TEST(Import, DoesNotDoubleWhatWasRedactedOrRunsBackwards) {
+    const TestServer server;
+    server.post("/settings/privacy_filters",
+                R"([{"enabled":true,"field":"v","pattern":"secret","action":"redact","replacement":"hidden"},
+                    {"enabled":true,"field":"v","pattern":"gone","action":"drop"}])");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(server.post("/import", document_of_b("5..0 backwards | 6..7 secret | 8..9 gone")), "200");
+        EXPECT_EQ(must(server.store().get_event_count("b")), 2);
+    }
+}
+
+TEST(Import, StopsAtAFailureAndKeepsWhatCameBefore) {
+    const TestServer server;
+    const std::string too_late = R"([{"timestamp":"3000-01-01T00:00:00Z","data":{}}])";
+    EXPECT_THAT(server.post("/import",
+                            document({entry("a", "", "[]"), entry("b", "", too_late), entry("c", "", "[]")})),
+                StartsWith("400 Failed to import bucket: InvalidEvent("));
+    EXPECT_THAT(bucket_ids(server.store()), testing::ElementsAre("a"));
+}
+
+TEST(Import, TakesTheDocumentFromAForm) {
+    const TestServer server;
+    const auto post_form = [&](std::string_view field, std::string_view content,
+                               std::string_view end = "--") {
+        return server.post(
+            "/import",
+            fmt::format("--x\r\nContent-Disposition: form-data; name=\"{}\"\r\n\r\n{}\r\n--x{}", field,
+                        content, end),
+            "multipart/form-data; boundary=x");
+    };
+    EXPECT_EQ(post_form("bucketsful", document_of_b("0..1 a")), "422 Unprocessable Entity");
+    EXPECT_EQ(post_form("buckets", "{"), "422 Unprocessable Entity");
+    EXPECT_EQ(post_form("buckets", document_of_b("0..1 a"), ""), "400 Bad Request");
+    EXPECT_EQ(post_form("buckets.json", document_of_b("2..3 b")), "200");
+    EXPECT_EQ(events_in(server.store(), "b"), "#1 2..3 b");
+}
+
+}  // namespace
+}  // namespace hl::server

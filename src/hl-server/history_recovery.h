@@ -1,0 +1,26 @@
+// A move from the roaming application data can leave history in up to three databases. Recovery merges them
+// into the one in use, each once, and changes none of the others.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "hl-base/result.h"
+
+namespace hl::server {
+
+// The profile's database, after recovery; a recovery that fails is a fatal stop. None when the system has no
+// folder for application data.
+[[nodiscard]] std::optional<std::filesystem::path> database_file_path(std::string_view profile);
+
+// Applies the recovery records of the folder that holds `database`, which is restored from them when it is
+// missing. With `mark_legacy_import`, a database that a migration selected is marked for the import of the
+// older server's database.
+[[nodiscard]] Result<> recover_pending_history(const std::filesystem::path& database,
+                                               bool mark_legacy_import);
+
+// Whether the default profile still owes that import, which v0.14.0 skipped.
+[[nodiscard]] bool legacy_import_pending();
+
+}  // namespace hl::server

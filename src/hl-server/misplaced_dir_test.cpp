@@ -1,0 +1,175 @@
+#include "hl-server/misplaced_dir.h"
+
+#include <future>
+
+#include "hl-server/recovery_sources.h"
+#include "support/history.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace hl::server {
+namespace {
+
+namespace fs = std::filesystem;
+using test::entries_named;
+using test::History;
+using test::history_in;
+using test::must;
+using test::put_file;
+using test::put_history;
+
+struct TwoCopies {
+    test::TempDir dir;
+    fs::path target = dir / "local" / "server";
+    fs::path misplaced = dir / "roaming" / "server";
+    test::LogCapture log;
+};
+
+TEST(MisplacedDir, WinsOnlyWithTheBetterHistory) {
+    const std::tuple<History, History, bool> cases[] = {
+        {{1, 2, 3}, {4}, true},  {{4}, {1, 2, 3}, false}, {{4}, {1, 4}, true},
+        {{1, 4}, {2, 4}, false}, {{}, {-1}, true},        {{}, {}, false},
+    };
+    for (const auto& [local, roaming, expected] : cases) {
+        const TwoCopies copies;
+        put_history(copies.target / "sqlite.db", local);
+        put_history(copies.misplaced / "sqlite.db", roaming);
+        EXPECT_EQ(choose_module_dir(copies.target, copies.misplaced), expected)
+            << testing::PrintToString(roaming);
+    }
+}
+
+TEST(MisplacedDir, IsJudgedByItsFilesWhenHistoriesCannotBeCompared) {
+    const std::pair<std::vector<const char*>, bool> cases[] = {
+        {{}, false},
+        {{"roaming/server/config.toml"}, true},
+        {{"roaming/server/x.migrated-1/config.toml"}, false},
+        {{"roaming/server/config.toml", "local/server/config.toml"}, false},
+        {{"roaming/server/sqlite.db", "local/server/config.toml"}, true},
+        {{"roaming/server/sqlite.DB", "local/server/config.toml"}, false},
+        {{"roaming/server/sqlite.db", "local/server/other.db"}, true},
+        {{"roaming/server/sqlite.db", "local/server/other.db", "local/server/.windows-recovery-selected"},
+         false},
+        {{"roaming/server/sqlite.db", "local/server/other.db", "local/server.recovery-pending-local-wins"},
+         false},
+        {{"roaming/server/other.db", "local/server/sqlite.db"}, false},
+    };
+    for (const auto& [files, expected] : cases) {
+        const TwoCopies copies;
+        for (const char* file : files) put_file(copies.dir / file);
+        EXPECT_EQ(choose_module_dir(copies.target, copies.misplaced), expected)
+            << testing::PrintToString(files);
+    }
+}
+
+TEST(MisplacedDir, DoesNotTakeAnUnreadableHistoryForAnEmptyOne) {
+    const TwoCopies copies;
+    put_file(copies.target / "sqlite.db", "encrypted, perhaps");
+    put_history(copies.misplaced / "sqlite.db", {1});
+    EXPECT_FALSE(choose_module_dir(copies.target, copies.misplaced));
+    EXPECT_EQ(copies.log.count("WARN hl_server::dirs: Cannot compare sqlite.db in "), 1U);
+}
+
+TEST(Migration, SwapsTheCopyInAndKeepsBothOriginals) {
+    const TwoCopies copies;
+    put_history(copies.target / "sqlite.db", {1});
+    put_history(copies.misplaced / "sqlite.db", {2});
+    put_file(copies.misplaced / "nested" / "large", std::string(200'000, 'x'));
+
+    const ResolvedDir resolved = migrate_misplaced_dir(copies.target, copies.misplaced);
+
+    EXPECT_EQ(resolved.path, copies.target);
+    EXPECT_TRUE(resolved.database_migrated);
+    EXPECT_EQ(history_in(copies.target / "sqlite.db"), History{2});
+    EXPECT_EQ(fs::file_size(copies.target / "nested" / "large"), 200'000U);
+    EXPECT_TRUE(fs::exists(copies.target / kSelectedMarkerName));
+    EXPECT_FALSE(fs::exists(copies.misplaced));
+
+    const auto records = must(list_recovery_records(copies.target));
+    ASSERT_EQ(records.size(), 1U);
+    const RecoverySources sources = must(read_recovery_sources(records.front()));
+    EXPECT_EQ(sources.chosen_database, copies.target);
+    EXPECT_EQ(sources.roaming_original, copies.misplaced);
+    EXPECT_EQ(history_in(sources.local_backup / "sqlite.db"), History{1});
+    EXPECT_EQ(history_in(sources.roaming_backup / "sqlite.db"), History{2});
+}
+
+TEST(Migration, ReplacesAnEmptyTargetWithoutSettingItAside) {
+    const TwoCopies copies;
+    must(platform::create_folders(copies.target));
+    put_file(copies.misplaced / "config.toml", "port = 1");
+    EXPECT_FALSE(migrate_misplaced_dir(copies.target, copies.misplaced).database_migrated);
+    EXPECT_EQ(must(platform::read_file(copies.target / "config.toml")), "port = 1");
+    EXPECT_THAT(entries_named(copies.dir / "local", "server.pre-migration-"), testing::IsEmpty());
+}
+
+TEST(Migration, ChangesNothingWhenTheCopyCannotBeTrusted) {
+    const FileCopier full_disk = [](const fs::path&, const fs::path&) -> platform::IoResult<> {
+        return fail(platform::IoError(std::errc::no_space_on_device, "disk full"));
+    };
+    const FileCopier garbling = [](const fs::path& from, const fs::path& to) {
+        std::string bytes = must(platform::read_file(from));
+        bytes.back() ^= 1;
+        return platform::write_file(to, bytes);
+    };
+    const std::pair<FileCopier, const char*> cases[] = {
+        {full_disk, "(disk full)"},
+        {garbling, "sqlite.db changed or was not copied faithfully"},
+        {plain_file_copy, "quick_check"},
+    };
+    const std::string damaged = std::string("SQLite format 3\0", 16) + std::string(100'000, 'x');
+    for (const auto& [copy, reason] : cases) {
+        const TwoCopies copies;
+        put_file(copies.target / "config.toml");
+        put_file(copies.misplaced / "sqlite.db", damaged);
+
+        EXPECT_EQ(migrate_misplaced_dir(copies.target, copies.misplaced, copy).path, copies.misplaced);
+
+        EXPECT_EQ(copies.log.count(reason), 1U) << reason;
+        EXPECT_EQ(must(platform::read_file(copies.misplaced / "sqlite.db")), damaged);
+        EXPECT_THAT(entries_named(copies.target, ""), testing::ElementsAre(copies.target / "config.toml"));
+        EXPECT_THAT(entries_named(copies.dir / "local", "server."),
+                    testing::ElementsAre(copies.dir / "local" / "server.migration-lock"));
+    }
+}
+
+TEST(Migration, WaitsForAnotherAndDoesNotRepeatIt) {
+    const TwoCopies copies;
+    put_history(copies.misplaced / "sqlite.db", {1});
+    std::future<ResolvedDir> second;
+    {
+        const auto lock = must(acquire_migration_lock(copies.target));
+        second = std::async(std::launch::async,
+                            [&] { return migrate_misplaced_dir(copies.target, copies.misplaced); });
+        ASSERT_TRUE(copies.log.wait_for("Waiting for another process to finish migrating"));
+        must(migrate_folder(copies.target, copies.misplaced, plain_file_copy));
+    }
+    EXPECT_EQ(second.get().path, copies.target);
+    EXPECT_EQ(copies.log.count("(already migrated by another process)"), 1U);
+}
+
+TEST(Migration, RecordsARoamingHistoryThatLost) {
+    const TwoCopies copies;
+    put_history(copies.target / "sqlite.db", {2});
+    put_history(copies.misplaced / "sqlite.db", {1});
+
+    EXPECT_EQ(migrate_misplaced_dir(copies.target, copies.misplaced).path, copies.target);
+
+    const auto text_of = [](const fs::path& path) { return json::to_text(platform::path_bytes(path)); };
+    EXPECT_EQ(
+        must(platform::read_file(copies.dir / "local" / "server.recovery-pending-local-wins")),
+        fmt::format("{{\n  \"chosen_database\": {0},\n  \"local_backup\": {0},\n  \"roaming_backup\": {1},\n"
+                    "  \"roaming_original\": {1}\n}}",
+                    text_of(copies.target), text_of(copies.misplaced)));
+    EXPECT_EQ(copies.log.count("holds a database (data recorded while running v0.14.0), likely from"), 1U);
+}
+
+TEST(Migration, NumbersSiblingsWhoseNameIsTaken) {
+    const test::TempDir dir;
+    put_file(dir / "a.x-1");
+    put_file(dir / "a.x-1-2");
+    EXPECT_EQ(unique_sibling_path(dir / "a", ".x-", "1"), dir / "a.x-1-3");
+}
+
+}  // namespace
+}  // namespace hl::server
