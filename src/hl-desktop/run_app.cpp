@@ -1,0 +1,77 @@
+#include "hl-desktop/run_app.h"
+
+#include <cstdlib>
+
+#include "hl-desktop/dirs.h"
+#include "hl-desktop/logging.h"
+#include "hl-desktop/modules.h"
+#include "hl-desktop/server_preparation.h"
+#include "hl-desktop/server_task.h"
+#include "hl-platform/console.h"
+#include "hl-platform/environment.h"
+#include "hl-program/fatal.h"
+#include "hl-program/log_files.h"
+#include "hl-server/version.h"
+
+namespace hl::desktop {
+namespace {
+
+using platform::print_error_line;
+
+// A program that cannot log is still worth running.
+void start_logging(bool verbose) {
+    const std::filesystem::path file = log_file_path();
+    if (const auto rotated = program::rotate_log_file(file); !rotated) {
+        print_error_line("Failed to rotate log: {}", rotated.error());
+    }
+    if (verbose) platform::set_env(kDebugVariable, "1");
+    if (const auto started = init_logging(file); !started) {
+        print_error_line("Failed to initialize logging: {}", started.error());
+    }
+    // Started at login there is no console, and the log is all that is left to look at.
+    program::set_fatal_reporter([](std::string_view message, const std::source_location&) {
+        kDesktopLog.error("{}", message);
+        print_error_line("{}", message);
+    });
+}
+
+int run_daemon(const CliArgs& args) {
+    const UserConfig user_config = load_config().config;
+    auto prepared = prepare_server(user_config, args);
+    if (!prepared) {
+        print_error_line("{}", prepared.error());
+        return EXIT_FAILURE;
+    }
+    kDesktopLog.info("Starting hl-desktop in daemon mode on port {}", prepared->config.port);
+    ServerTask server(std::move(prepared->state), prepared->config);
+    DaemonFrontEnd front_end;
+    const auto manager = start_manager(user_config, prepared->config.port, prepared->datastore, front_end);
+
+    const Result<> outcome = server.wait();
+    if (outcome) {
+        kDesktopLog.info("Server shutdown cleanly");
+    } else {
+        kDesktopLog.error("Server exited with error: {}", outcome.error());
+        print_error_line("Error: {}", outcome.error());
+    }
+    kDesktopLog.info("Server stopped, shutting down modules");
+    manager->stop_all_modules();
+    shutdown_datastore(prepared->datastore);
+    return outcome ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+}  // namespace
+
+int run_app(const CliArgs& args, const GraphicalModes& graphical_modes) {
+    if (!args.daemon && !graphical_modes) {
+        print_error_line(
+            "error: this build of hl-desktop has no windows and no tray; it runs only with --daemon");
+        return program::kUsageExitCode;
+    }
+    platform::set_env(program::kProfileVariable, args.profile);
+    server::override_version("v" HL_VERSION);
+    start_logging(args.verbose);
+    return args.daemon ? run_daemon(args) : graphical_modes(args);
+}
+
+}  // namespace hl::desktop

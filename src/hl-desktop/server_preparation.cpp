@@ -1,0 +1,123 @@
+#include "hl-desktop/server_preparation.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "hl-base/percent.h"
+#include "hl-desktop/logging.h"
+#include "hl-platform/environment.h"
+#include "hl-platform/file_system.h"
+#include "hl-platform/socket.h"
+#include "hl-server/device_id.h"
+#include "hl-server/history_recovery.h"
+
+namespace hl::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+Result<> check_port_available(std::uint16_t port, const CliArgs& args) {
+    const auto free = platform::is_port_free(port);
+    if (!free) return fail("Failed to check port availability: {}", free.error());
+    if (!*free) return fail("{} {} is already in use", args.daemon ? "Error: port" : "Port", port);
+    return {};
+}
+
+Result<fs::path> find_database(const CliArgs& args) {
+    auto path = server::database_file_path(args.profile);
+    if (!path) return fail(args.daemon ? "Error: failed to get db path" : "Failed to get db path");
+    if (!platform::path_to_utf8(*path)) {
+        return fail(args.daemon ? "Error: database path is not valid UTF-8"
+                                : "Database path is not valid UTF-8");
+    }
+    return std::move(*path);
+}
+
+// Only the default profile inherits the older server's history.
+void import_legacy_database(const fs::path& database, const CliArgs& args) {
+    const bool exists = platform::path_exists(database);
+    const bool pending = server::legacy_import_pending();
+    if (args.profile != program::kDefaultProfile || (exists && !pending)) return;
+    if (exists) {
+        kDesktopLog.info(
+            "Database was moved from the v0.14.0 location; running the import of the older server's database "
+            "that "
+            "v0.14.0 skipped (if one exists)");
+    } else {
+        kDesktopLog.info("Fresh database; looking for an older server's database to import");
+    }
+
+    const auto importer = datastore::DatastoreHandle::new_with_options(
+        database, {.legacy_import = true, .force_legacy_import = exists});
+    if (const auto buckets = importer.get_buckets()) {
+        kDesktopLog.info("Database has {} buckets after the import check", buckets->size());
+    } else {
+        kDesktopLog.warn("Could not read buckets after import check: {}", buckets.error());
+    }
+    importer.close();
+}
+
+// None for the files that are built in.
+Result<std::optional<fs::path>> find_webui_dir(const CliArgs& args) {
+    auto folder = platform::get_env_path("HL_WEBUI_DIR");
+    if (!folder) {
+        kDesktopLog.info("Using bundled assets");
+    } else if (platform::path_exists(*folder)) {
+        kDesktopLog.info("Using webui path: {}", *folder);
+    } else {
+        return fail("Path set via {}HL_WEBUI_DIR does not exist", args.daemon ? "" : "env var ");
+    }
+    return folder;
+}
+
+void print_profile_banner(std::string_view profile, std::uint16_t port) {
+    if (profile == program::kDefaultProfile) return;
+    if (profile == program::kTestingProfile)
+        return kDesktopLog.info("Running in testing mode (port {})", port);
+    kDesktopLog.info("Running with profile '{}' (port {})", profile, port);
+    if (port == program::kDefaultPort) {
+        kDesktopLog.warn(
+            "profile '{}' is using port {}; set `port` in its config or pass --port so it can run alongside "
+            "the "
+            "default instance",
+            profile, port);
+    }
+}
+
+bool has_api_key(const server::HLConfig& config) {
+    return config.auth.api_key && !config.auth.api_key->empty();
+}
+
+}  // namespace
+
+std::uint16_t choose_port(const UserConfig& user_config, const CliArgs& args) {
+    return args.port.value_or(args.testing ? program::kTestingPort : user_config.port);
+}
+
+std::string dashboard_url(const server::HLConfig& config) {
+    const std::string query = has_api_key(config) ? "?token=" + form_encode(*config.auth.api_key) : "";
+    return fmt::format("http://localhost:{}/{}", config.port, query);
+}
+
+Result<PreparedServer> prepare_server(const UserConfig& user_config, const CliArgs& args) {
+    // The port comes first: whoever holds it may be an instance that is using these very folders.
+    const std::uint16_t port = choose_port(user_config, args);
+    HL_TRY(check_port_available(port, args));
+    server::HLConfig config = server::load_server_config(args.profile);
+    config.port = port;
+
+    HL_TRY_ASSIGN(const fs::path database, find_database(args));
+    import_legacy_database(database, args);
+    auto device_id = server::load_device_id(database.parent_path());
+    if (!device_id) return fail("{}{}", args.daemon ? "Error: " : "", device_id.error());
+    HL_TRY_ASSIGN(auto webui_dir, find_webui_dir(args));
+
+    const auto datastore = datastore::DatastoreHandle::open(database);
+    auto state = server::create_server_state(datastore, std::move(webui_dir), std::move(*device_id), config);
+    print_profile_banner(args.profile, port);
+    if (has_api_key(config) && !args.daemon)
+        kDesktopLog.info("Bootstrapping hl-webui API token into dashboard URL");
+    return PreparedServer{datastore, std::move(state), config, dashboard_url(config)};
+}
+
+}  // namespace hl::desktop

@@ -1,0 +1,44 @@
+// The running server and its end.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "hl-base/result.h"
+#include "hl-datastore/datastore.h"
+#include "hl-platform/stop_request.h"
+#include "hl-server/endpoints/http_server.h"
+
+namespace hl::desktop {
+
+// Serves in the background from its construction until `stop` or the system's stop request.
+//
+//     ServerTask server(std::move(prepared.state), prepared.config);
+//     const auto outcome = server.wait();
+//     // stop the modules
+//     shutdown_datastore(prepared.datastore);
+class ServerTask {
+public:
+    ServerTask(std::unique_ptr<server::ServerState> state, const server::HLConfig& config);
+
+    // Returns at once. Any thread may call it.
+    void stop();
+
+    // Blocks until the server has ended. The error says why it could not start, and is the caller's to log.
+    [[nodiscard]] Result<> wait();
+
+private:
+    Result<> start(std::unique_ptr<server::ServerState> state, const server::HLConfig& config);
+
+    std::unique_ptr<server::HttpServer> server_;
+    std::optional<platform::StopListener> stop_listener_;
+    Result<> started_;
+};
+
+// Commits and closes. False, and logged, when that takes longer than `patience`: a stuck disk must not keep
+// the program from ending.
+bool shutdown_datastore(const datastore::DatastoreHandle& datastore,
+                        std::chrono::milliseconds patience = std::chrono::seconds(5));
+
+}  // namespace hl::desktop

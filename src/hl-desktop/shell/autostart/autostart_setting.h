@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+
+#include "hl-base/log.h"
+#include "hl-base/result.h"
+#include "hl-desktop/user_config.h"
+
+namespace hl::desktop {
+
+inline constexpr log::Target kAutostartLog{"hl_desktop_lib::autostart"};
+
+// Sets `autostart.enabled` in the configuration file. It changes one line when it can, and rewrites the file
+// when it must. `loaded` stands in for a file that is gone; one that is malformed is left alone.
+[[nodiscard]] Result<> write_autostart_enabled(const std::filesystem::path& path, const UserConfig& loaded,
+                                               bool enabled);
+
+}  // namespace hl::desktop

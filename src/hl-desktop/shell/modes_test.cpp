@@ -1,0 +1,148 @@
+// Both modes with their real server, datastore and module manager, on a desktop that only takes notes.
+#include "hl-desktop/shell/autostart/fake_login_entries_test.h"
+#include "hl-desktop/shell/mini_mode.h"
+#include "hl-desktop/shell/window_mode.h"
+#include "hl-desktop/shell/windows/fake_toolkit_test.h"
+#include "hl-http/listener.h"
+#include "hl-platform/file_system.h"
+#include "support/http.h"
+#include "support/log_capture.h"
+#include "support/program.h"
+#include "support/results.h"
+
+namespace hl::desktop {
+namespace {
+
+using test::must;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+struct ModeTest : testing::Test {
+    void write(const std::filesystem::path& path, std::string_view text) {
+        must(platform::create_folders(path.parent_path()));
+        must(platform::write_file(path, text));
+    }
+    void configure(AutostartConfig autostart) {
+        write(home.desktop_config(), user_config_text({.autostart = std::move(autostart)}));
+    }
+    void wait_for_full_menu() {
+        toolkit.run_until([this] { return toolkit.menus_built > 1; });
+    }
+    MiniMode start_mini() { return {toolkit, args, context.config, prepare_mini_mode(args).value()}; }
+    WindowMode start_windows() { return {toolkit, args, context, entries}; }
+
+    test::TempHome home;
+    test::ScopedEnvironment here{home.environment({{"HL_DISABLE_AUTO_UPDATE", "1"}})};
+    test::LogCapture log;
+    CliArgs args{.port = test::free_port()};
+    std::string dashboard = fmt::format("http://localhost:{}/", *args.port);
+    AppContext context = build_app_context();
+    FakeLoginEntries entries;
+    FakeToolkit toolkit;
+};
+
+TEST_F(ModeTest, WindowModeGreetsOnTheFirstRunOnly) {
+    {
+        const WindowMode mode = start_windows();
+        EXPECT_THAT(toolkit.notifications, ElementsAre(HasSubstr("Welcome to Hl-Desktop!")));
+        EXPECT_EQ(toolkit.windows.at("main").state, "shown");
+        EXPECT_EQ(toolkit.windows.at("main").settings.address, dashboard);
+        EXPECT_THAT(toolkit.menu, ElementsAre("open", "autostart", "quit"));
+        EXPECT_TRUE(toolkit.checkmarks.at("autostart"));
+    }
+    FakeToolkit later;
+    const WindowMode mode(later, args, context, entries);
+    EXPECT_THAT(later.notifications, IsEmpty());
+    EXPECT_TRUE(later.windows.empty());
+}
+
+TEST_F(ModeTest, WindowModeShowsTheDashboardAtStartOnlyWhenConfiguredTo) {
+    for (const bool enabled : {false, true}) {
+        configure({.enabled = enabled, .minimized = false});
+        const WindowMode mode = start_windows();
+        EXPECT_EQ(toolkit.windows.contains("main"), enabled);
+    }
+}
+
+TEST_F(ModeTest, WindowModeActsOnItsMenu) {
+    configure({});
+    const WindowMode mode = start_windows();
+    wait_for_full_menu();
+
+    for (const char* id : {"open", "support", "config_folder", "autostart", "notify_toggle"})
+        toolkit.click(id);
+    EXPECT_EQ(toolkit.windows.at("main").state, "in front");
+    EXPECT_THAT(toolkit.opened, ElementsAre(context.config.support_url,
+                                            fmt::format("selected {}", home.desktop_config().parent_path())));
+    EXPECT_TRUE(toolkit.checkmarks.at("autostart"));
+    toolkit.run_until([this] { return toolkit.checkmarks.at("notify_toggle"); });
+    EXPECT_EQ(test::http_get(*args.port, "/api/0/settings/hl-notify").json(),
+              test::parsed(R"({"enabled":true})"));
+
+    entries.fault = FakeLoginEntries::Fault::CannotWrite;
+    toolkit.click("autostart");
+    EXPECT_TRUE(toolkit.checkmarks.at("autostart"));
+    EXPECT_EQ(toolkit.dialogs.at(0).message,
+              "Could not change the start-at-login setting.\n\nFailed to disable autostart: denied");
+
+    toolkit.click("quit");
+    EXPECT_EQ(toolkit.ending, Ending{});
+}
+
+TEST_F(ModeTest, WindowModeExplainsWhyItCannotServeAndStartsNothingElse) {
+    write(home.desktop_config(), "port = [");
+    const auto other = must(http::Listener::start({.port = *args.port}, {}));
+    const WindowMode mode = start_windows();
+    ASSERT_EQ(toolkit.dialogs.size(), 2U);
+    EXPECT_EQ(toolkit.dialogs[0].message, "Malformed config file. Using default config.");
+    EXPECT_EQ(toolkit.dialogs[1].message, fmt::format("Port {} is already in use", *args.port));
+    EXPECT_TRUE(toolkit.tooltip.empty() && toolkit.windows.empty() && !toolkit.ending &&
+                !mode.lock_file_to_watch());
+}
+
+TEST_F(ModeTest, MiniModeGivesTheApiKeyToTheBrowserAndNeverToTheLog) {
+    write(home.server_dir() / "config.toml", "[auth]\napi_key = \"s3cret\"\n");
+    const MiniMode mode = start_mini();
+    toolkit.click("open");
+    toolkit.click("log_folder");
+    EXPECT_THAT(toolkit.opened, ElementsAre(dashboard + "?token=s3cret",
+                                            fmt::format("{}", home.desktop_log().parent_path())));
+    EXPECT_THAT(log.lines(),
+                Contains("INFO hl_desktop_lib::mini: Running hl-desktop mini mode at " + dashboard));
+    EXPECT_EQ(log.count("s3cret"), 0U);
+    EXPECT_THAT(toolkit.notifications,
+                ElementsAre("Hl-Desktop: Welcome to Hl-Desktop! Use the tray icon to open the dashboard."));
+}
+
+TEST_F(ModeTest, NeitherMenuInvitesASupporter) {
+    {
+        const MiniMode mode = start_mini();
+        EXPECT_THAT(toolkit.menu,
+                    ElementsAre("open", "modules", "config_folder", "log_folder", "support", "quit"));
+        test::http_post(*args.port, "/api/0/settings/supporter", "true");
+    }
+    {
+        const MiniMode mode = start_mini();
+        EXPECT_THAT(toolkit.menu, Not(Contains("support")));
+    }
+    FakeToolkit later;
+    const WindowMode mode(later, args, context, entries);
+    later.run_until([&] { return later.menus_built > 1; });
+    EXPECT_THAT(later.menu, Not(Contains("support")));
+}
+
+TEST_F(ModeTest, MiniModeReportsAServerThatFailsAndEndsWithOne) {
+    configure({});
+    auto preparation = prepare_mini_mode(args).value();
+    const auto other = must(http::Listener::start({.port = *args.port}, {}));
+    const MiniMode mode(toolkit, args, context.config, std::move(preparation));
+    toolkit.run_until([this] { return toolkit.ending.has_value(); });
+    EXPECT_EQ(toolkit.ending, (Ending{.exit_code = 1}));
+    EXPECT_THAT(toolkit.notifications, ElementsAre(HasSubstr("Horalog Error: Server failed: ")));
+}
+
+}  // namespace
+}  // namespace hl::desktop

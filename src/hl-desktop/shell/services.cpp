@@ -1,0 +1,25 @@
+#include "hl-desktop/shell/services.h"
+
+#include "hl-desktop/modules.h"
+
+namespace hl::desktop {
+
+Services::Services(PreparedServer prepared, const UserConfig& config, FrontEnd& front_end,
+                   OnServerEnd on_server_end)
+    : datastore_(prepared.datastore),
+      server_(std::move(prepared.state), prepared.config),
+      modules_(start_manager(config, prepared.config.port, datastore_, front_end)),
+      server_watch_([this, report = std::move(on_server_end)] {
+          const Result<> outcome = server_.wait();
+          if (!stopping_) report(outcome);
+      }) {}
+
+Services::~Services() {
+    stopping_ = true;
+    modules_->stop_all_modules();
+    server_.stop();
+    server_watch_.join();
+    shutdown_datastore(datastore_);
+}
+
+}  // namespace hl::desktop

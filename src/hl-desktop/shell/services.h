@@ -1,0 +1,36 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "hl-desktop/manager/module_manager.h"
+#include "hl-desktop/server_preparation.h"
+#include "hl-desktop/server_task.h"
+
+namespace hl::desktop {
+
+// The server and the modules as they run beside an event loop.
+class Services {
+public:
+    // Is called on another thread when the server has failed, or has ended at the system's request.
+    using OnServerEnd = std::function<void(const Result<>& outcome)>;
+
+    Services(PreparedServer prepared, const UserConfig& config, FrontEnd& front_end,
+             OnServerEnd on_server_end);
+    // The one way out, whatever the reason: stops the modules and the server, then commits and closes the
+    // datastore.
+    ~Services();
+
+    [[nodiscard]] ModuleManager& modules() { return *modules_; }
+
+private:
+    datastore::DatastoreHandle datastore_;
+    ServerTask server_;
+    std::unique_ptr<ModuleManager> modules_;
+    std::atomic<bool> stopping_ = false;
+    std::thread server_watch_;
+};
+
+}  // namespace hl::desktop

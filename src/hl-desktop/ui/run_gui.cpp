@@ -1,0 +1,73 @@
+#include "hl-desktop/ui/run_gui.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <cstdlib>
+
+#include "hl-desktop/logging.h"
+#include "hl-desktop/shell/mini_mode.h"
+#include "hl-desktop/shell/window_mode.h"
+#include "hl-desktop/ui/file_watch.h"
+#include "hl-desktop/ui/qt_toolkit.h"
+#include "hl-desktop/ui/single_instance.h"
+
+namespace hl::desktop {
+namespace {
+
+int run_mini(const CliArgs& args, const AppConfig& config) {
+    auto preparation = prepare_mini_mode(args);
+    if (!preparation) return EXIT_FAILURE;
+    QtToolkit toolkit(config);
+    std::optional<MiniMode> mode(std::in_place, toolkit, args, config, std::move(*preparation));
+    return toolkit.run([&] { mode.reset(); }).exit_code;
+}
+
+Ending run_only_instance(QtToolkit& toolkit, const CliArgs& args, const AppContext& context) {
+    platform::LoginEntries login_entries;
+    std::optional<WindowMode> mode;
+    SingleInstance instance(context.config.identifier);
+    if (!instance.claim([&] { mode->on_second_instance(); })) return {};
+
+    mode.emplace(toolkit, args, context, login_entries);
+    std::optional<FileWatch> watch;
+    if (const auto file = mode->lock_file_to_watch())
+        watch.emplace(*file, [&] { mode->on_lock_folder_change(); });
+    return toolkit.run([&] {
+        instance.stop_listening();
+        watch.reset();
+        mode.reset();
+    });
+}
+
+// The arguments that lead to `args`, the profile spelt out.
+QStringList arguments_for(const CliArgs& args) {
+    QStringList arguments{"--profile", QString::fromStdString(args.profile)};
+    if (args.port) arguments << "--port" << QString::number(*args.port);
+    if (args.verbose) arguments << "--verbose";
+    return arguments;
+}
+
+int run_windows(const CliArgs& args, const AppContext& context) {
+    QtToolkit toolkit(context.config);
+    // Asked for now: once an update has replaced the file, the system no longer names it.
+    const QString program = QCoreApplication::applicationFilePath();
+    const Ending ending = run_only_instance(toolkit, args, context);
+    if (!ending.restart) return ending.exit_code;
+
+    // By now the port, the database, the web profile and the claim to be the only instance are all free.
+    if (QProcess::startDetached(program, arguments_for(args))) return EXIT_SUCCESS;
+    kDesktopLog.error("Failed to restart {}", program.toStdString());
+    return EXIT_FAILURE;
+}
+
+}  // namespace
+
+int run_gui(const CliArgs& args) {
+    return run_gui_with(args, build_app_context());
+}
+
+int run_gui_with(const CliArgs& args, const AppContext& context) {
+    return args.mini ? run_mini(args, context.config) : run_windows(args, context);
+}
+
+}  // namespace hl::desktop

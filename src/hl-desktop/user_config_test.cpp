@@ -1,0 +1,103 @@
+#include "hl-desktop/user_config.h"
+
+#include "support/history.h"
+#include "support/log_capture.h"
+#include "support/program.h"
+
+namespace hl::desktop {
+namespace {
+
+using test::must;
+
+TEST(UserConfigFile, IsCreatedWithTheDefaultsOnTheFirstRunOnly) {
+    const test::TempDir dir;
+    const test::ScopedEnvironment user(test::EnvironmentChanges{{"USERNAME", "user"}});
+    const auto path = dir / "new" / "config.toml";
+
+    const LoadedConfig first = must(load_or_create_config(path));
+    EXPECT_TRUE(first.first_run);
+    EXPECT_EQ(must(platform::read_file(path)), R"(port = 5600
+discovery_paths = [
+  "C:/Users/user/hl-modules",
+  "C:/Users/user/AppData/Local/Programs/Horalog-Desktop",
+  "C:/Users/user/AppData/Local/Programs/Horalog",
+]
+
+[autostart]
+enabled = true
+minimized = true
+modules = [
+  "hl-watcher-afk",
+  "hl-watcher-window"
+]
+
+[updates]
+auto_download = true
+)");
+    const LoadedConfig second = must(load_or_create_config(path));
+    EXPECT_FALSE(second.first_run || second.malformed);
+    EXPECT_EQ(second.config, first.config);
+}
+
+TEST(UserConfigFile, IsReadInAnyFormAndWrittenInOne) {
+    const UserConfig config = must(parse_user_config(R"(port = 0x10
+unknown = 1
+discovery_paths = []
+module_args = { zeta = 'C:\z', alpha = "b" }
+autostart = { enabled = false, minimized = true, modules = ["a", { name = "b", other = 1 }] })"));
+    EXPECT_EQ(user_config_text(config), R"(port = 16
+discovery_paths = []
+
+
+[autostart]
+enabled = false
+minimized = true
+modules = [
+  "a",
+  { name = "b", args = "" }
+]
+
+[updates]
+auto_download = true
+
+[module_args]
+"alpha" = "b"
+"zeta" = "C:\\z"
+)");
+}
+
+TEST(UserConfigFile, NamesWhatIsMalformed) {
+    const std::string start = "port = 1\ndiscovery_paths = []\n";
+    const std::string autostart = start + "[autostart]\nenabled = true\nminimized = true\n";
+    const char* no_entry = "data did not match any variant of untagged enum ModuleEntry";
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "missing field `port`"},
+        {"port = 65536", "invalid value: integer `65536`, expected u16"},
+        {start, "missing field `autostart`"},
+        {start + "autostart = 1", "invalid type: integer `1`, expected struct AutostartConfig"},
+        {autostart, "missing field `modules`"},
+        {autostart + "modules = [5]", no_entry},
+        {autostart + "modules = [['a']]", no_entry},
+        {autostart + "modules = [{ args = '-v' }]", no_entry},
+        {autostart + "modules = [{ name = 'a', args = 1 }]", no_entry},
+    };
+    for (const auto& [text, reason] : cases) EXPECT_EQ(test::error_of(parse_user_config(text)).reason, reason);
+}
+
+TEST(UserConfigFile, IsLeftAloneWhenItIsMalformedOrUnreadable) {
+    const test::TempDir dir;
+    const test::LogCapture log;
+    test::put_file(dir / "config.toml", "port = 1");
+    const LoadedConfig loaded = must(load_or_create_config(dir / "config.toml"));
+    EXPECT_TRUE(loaded.malformed && !loaded.first_run);
+    EXPECT_EQ(loaded.config, default_user_config());
+    EXPECT_EQ(log.count("missing field `discovery_paths`. Using default config."), 1U);
+    EXPECT_EQ(must(platform::read_file(dir / "config.toml")), "port = 1");
+
+    test::put_file(dir / "config.toml", "# \xFF");
+    EXPECT_THAT(test::error_of(load_or_create_config(dir / "config.toml")),
+                testing::StartsWith("Failed to read config file: "));
+}
+
+}  // namespace
+}  // namespace hl::desktop
