@@ -1,0 +1,289 @@
+#include "hl-sync/engine/bucket_copy.h"
+
+#include <random>
+
+#include "hl-datastore/read_only.h"
+#include "hl-platform/file_system.h"
+#include "hl-sync/engine/database_access.h"
+#include "hl-sync/engine/pager.h"
+#include "support/log_capture.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+namespace hl::sync {
+namespace {
+
+using datastore::DatastoreHandle;
+using std::chrono::seconds;
+using test::error_of;
+using test::must;
+using testing::HasSubstr;
+using Events = std::vector<Event>;
+
+constexpr int kWeek = 7 * 86'400;
+constexpr int kPage = kPageSize;
+
+Timestamp second(int n) {
+    return Timestamp::from_unix_seconds(1'700'000'000 + n);
+}
+
+Event span(int from, int to, json::Value what = "x") {
+    return {.timestamp = second(from), .duration = seconds(to - from), .data = json::Object{{"what", what}}};
+}
+
+template <class Make>
+Events generate(int count, Make make) {
+    Events events;
+    for (int i = 0; i < count; ++i) events.push_back(make(i));
+    return events;
+}
+
+// A real database, which can be paged as the server has to be and can stop taking writes.
+class Store : public DatabaseAccess {
+public:
+    Store(DatastoreHandle handle, bool like_server)
+        : DatabaseAccess(handle), handle_(std::move(handle)), like_server_(like_server) {}
+
+    Result<> for_each_page(std::string_view id, std::optional<Timestamp> start, PageVisitor visit) override {
+        return like_server_ ? page_oldest_first({*this, id}, start, visit)
+                            : DatabaseAccess::for_each_page(id, start, visit);
+    }
+    Result<> insert_events(std::string_view id, Events events) override {
+        EXPECT_LE(events.size(), kPageSize);
+        return writes_left-- > 0 ? DatabaseAccess::insert_events(id, std::move(events)) : fail("stopped");
+    }
+    Result<> heartbeat(std::string_view id, const Event& event, double pulsetime) override {
+        ++heartbeats;
+        return writes_left-- > 0 ? DatabaseAccess::heartbeat(id, event, pulsetime) : fail("stopped");
+    }
+
+    // Replaces what the bucket holds.
+    void hold(Events events) {
+        std::ignore = handle_.delete_bucket("b");
+        must(handle_.create_bucket({.id = "b", .events = TryVec{std::move(events)}}));
+    }
+
+    [[nodiscard]] Events events() const { return must(handle_.get_events("b")); }
+
+    int writes_left = 1'000'000;
+    int heartbeats = 0;
+
+private:
+    DatastoreHandle handle_;
+    bool like_server_;
+};
+
+// In one order whatever their ids, and as texts that a failure can show.
+std::vector<std::string> described(const Events& events) {
+    std::vector<std::string> texts;
+    for (const Event& event : events) {
+        texts.push_back(fmt::format("{}+{} {}", (event.timestamp - second(0)).whole_seconds(),
+                                    duration_as_seconds(event.duration), json::to_text(*event.data)));
+    }
+    std::ranges::sort(texts);
+    return texts;
+}
+
+class BucketCopy : public testing::TestWithParam<bool> {
+protected:
+    BucketCopy() { destination.hold({}); }
+
+    Result<BucketReport> copy(std::optional<Timestamp> start = {}) {
+        return sync_bucket({source, "b"}, {destination, "b"}, start);
+    }
+
+    // A further pass must change nothing.
+    void expect_settles_at(const Events& expected) {
+        must(copy());
+        EXPECT_EQ(described(destination.events()), described(expected));
+        EXPECT_EQ(must(copy()).events_new, 0);
+        EXPECT_EQ(described(destination.events()), described(expected));
+    }
+
+    test::TempDir folder;
+    Store source{spawn_datastore_worker(datastore::DatastoreOpenMode::Memory), GetParam()};
+    Store destination{spawn_datastore_worker(datastore::DatastoreOpenMode::Memory), false};
+};
+
+TEST_P(BucketCopy, ResumesAtTheEndOfTheNewestEventAndSaysSo) {
+    const test::LogCapture log;
+    source.hold({span(0, 10, "a"), span(10, 20, "b")});
+    EXPECT_EQ(must(copy()), (BucketReport{"b", 2, {}}));
+    source.hold({span(0, 10, "a"), span(10, 20, "b"), span(30, 40, "c")});
+    EXPECT_EQ(must(copy(second(35))), (BucketReport{"b", 1, second(20)}));
+    EXPECT_EQ(destination.heartbeats, 2);
+    source.hold({span(-5, 0, "late"), span(0, 10, "a"), span(10, 20, "b"), span(30, 40, "c")});
+    EXPECT_EQ(must(copy()).events_new, 0);
+
+    std::string story;
+    for (const std::string& line : log.lines()) {
+        if (line.find(" hl_sync::sync: ") == 4) story += line.substr(20) + "\n";
+    }
+    EXPECT_EQ(story, R"( ⟳  Syncing bucket 'b'
+   + Starting from beginning
+  = Synced 2 new events
+ ⟳  Syncing bucket 'b'
+   + Resuming at 2023-11-14T22:13:40Z
+  - Skipped 1 boundary duplicate(s)
+  = Synced 1 new events
+ ⟳  Syncing bucket 'b'
+   + Resuming at 2023-11-14T22:14:00Z
+  - Skipped 1 boundary duplicate(s)
+  ✓ Already up to date!
+  ! Source bucket 'b' has 4 events but destination 'b' has 3 after a resume-from-newest pull. Older history in the source was not imported. Delete the destination bucket and re-pull to recover.
+)");
+}
+
+TEST_P(BucketCopy, CutsAtTheStartOfAnEmptyDestination) {
+    source.hold({span(0, 5), span(5, 15, "a"), span(20, 30)});
+    EXPECT_EQ(must(copy(second(10))).resumed_at, second(10));
+    expect_settles_at({span(10, 15, "a"), span(20, 30)});
+}
+
+TEST_P(BucketCopy, FollowsWhatHappensAroundTheResumePoint) {
+    const struct {
+        const char* what;
+        Events held;
+        Events offered;
+        std::optional<Events> expected;  // when it is not what is offered
+    } cases[] = {
+        {"the newest grows", {span(0, 10)}, {span(0, 25), span(25, 30, "y")}},
+        {"an instant grows", {span(0, 5), span(5, 5)}, {span(0, 5), span(5, 9)}},
+        {"its like follows it", {span(0, 10)}, {span(0, 10), span(10, 20)}},
+        {"a shorter one has its start", {span(0, 5, "y"), span(0, 10)}, {span(0, 5, "y"), span(0, 30)}},
+        {"a later one lies inside it", {span(0, 50), span(10, 20, "y")}, {span(0, 80), span(10, 20, "y")}},
+        {"two equals grow", {span(0, 50), span(10, 20)}, {span(0, 60), span(10, 70)}},
+        {"the older of two with one end grows", {span(0, 20), span(10, 20)}, {span(0, 30), span(10, 20)}},
+        {"it shrinks",
+         {span(0, 50), span(10, 20, "y")},
+         {span(0, 40), span(10, 20, "y")},
+         Events{span(0, 50), span(10, 20, "y")}},
+        {"a new one straddles it, and its tail shares a span with another",
+         {span(10, 20)},
+         {span(10, 20), span(15, 30, "y"), span(20, 25, "z")},
+         Events{span(10, 20), span(20, 30, "y"), span(20, 25, "z")}},
+        {"one of two with a span is edited",
+         {span(0, 5), span(0, 5, "y"), span(9, 10)},
+         {span(0, 5, "z"), span(0, 5), span(9, 10)}},
+        {"one is edited while it grows",
+         {span(0, 50), span(10, 20, "y")},
+         {span(0, 80, "z"), span(10, 20, "y")}},
+        {"one is edited at the window's start",
+         {span(0, 5), span(10, kWeek)},
+         {span(0, 5, "y"), span(10, kWeek)}},
+        {"one is edited that straddles the window's start",
+         {span(-5, 5), span(10, kWeek)},
+         {span(-5, 5, "y"), span(10, kWeek)},
+         Events{span(-5, 5), span(10, kWeek)}},
+        {"one is deleted", {span(0, 5), span(9, 10)}, {span(9, 10)}, Events{span(0, 5), span(9, 10)}},
+    };
+    for (const auto& [what, held, offered, expected] : cases) {
+        SCOPED_TRACE(what);
+        destination.hold(held);
+        source.hold(offered);
+        expect_settles_at(expected.value_or(offered));
+    }
+}
+
+TEST_P(BucketCopy, FailsWhenTheDestinationShrinks) {
+    destination.hold({span(0, 5), span(0, 5)});
+    source.hold({span(0, 5)});
+    EXPECT_EQ(error_of(copy()), "Event count of bucket 'b' shrank during sync (2 -> 1)");
+    expect_settles_at({span(0, 5)});
+}
+
+class StoppedCopy : public BucketCopy {
+protected:
+    // Each pass is stopped after one write.
+    void expect_completed_write_by_write(const Events& events) {
+        source.hold(events);
+        int passes = 0;
+        do {
+            ASSERT_LT(++passes, 10);
+            destination.writes_left = 1;
+        } while (!copy());
+        EXPECT_GT(passes, 1);
+        destination.writes_left = 1;
+        expect_settles_at(events);
+    }
+};
+
+TEST_P(StoppedCopy, IsCompletedWhereEventsOverlap) {
+    expect_completed_write_by_write(
+        generate(2 * kPage + 10, [](int i) { return span(i, i + (i % 5 == 0 ? 0 : i % 7 * 3 + 2)); }));
+}
+
+TEST_P(StoppedCopy, IsCompletedWithinARunOfOneTimestamp) {
+    expect_completed_write_by_write(generate(kPage + 2500, [](int i) { return span(0, 1 + i % 3, i % 50); }));
+}
+
+TEST_P(StoppedCopy, IsCompletedAfterTheHeartbeat) {
+    expect_completed_write_by_write({span(0, 10), span(10, 20), span(15, 18, "y")});
+}
+
+TEST_P(BucketCopy, PagesNeitherCutNorRepeatEvents) {
+    std::minstd_rand random(1);
+    const Events events = generate(2 * kPage + 2000, [&](int i) {
+        const int start = i / 3;
+        return span(start, start + static_cast<int>(i % 500 == 0 ? 100 * 86'400 : random() % 4),
+                    random() % 3);
+    });
+    source.hold(events);
+    expect_settles_at(events);
+    EXPECT_EQ(destination.heartbeats, 0);
+}
+
+class DamagedSource : public BucketCopy {
+protected:
+    DamagedSource() { Store(DatastoreHandle::open(file), false).hold(events); }
+
+    void change(const std::string& sql) const {
+        must(must(datastore::sqlite::Connection::open(file, datastore::sqlite::Access::ReadWrite))
+                 .execute_batch(sql));
+    }
+
+    Result<BucketReport> pull() {
+        Store peer(must(datastore::open_readonly_checked(file)), GetParam());
+        return sync_bucket({peer, "b"}, {destination, "b"}, {});
+    }
+
+    std::filesystem::path file = folder / "peer.db";
+    Events events = generate(2 * kPage + 1000, [](int i) { return span(i, i + 1, i); });
+};
+
+TEST_P(DamagedSource, LosesOnlyItsUnreadableRows) {
+    change("UPDATE events SET data = '[]' WHERE id IN (1, 3000, 10990, 10991)");
+    for (const int id : {10991, 10990, 3000, 1}) events.erase(events.begin() + id - 1);
+    must(pull());
+    EXPECT_EQ(described(destination.events()), described(events));
+}
+
+TEST_P(DamagedSource, FailsAndIsCompletedOnceTheFileIsWhole) {
+    const std::string whole = must(platform::read_file(file));
+    std::string damaged = whole;
+    const std::size_t page_size = 4096;
+    damaged.replace(whole.rfind(R"({"what":7000})") / page_size * page_size, page_size, page_size, '\0');
+    must(platform::write_file(file, damaged));
+    EXPECT_THAT(error_of(pull()), HasSubstr("malformed"));
+    for (const Event& event : destination.events()) ASSERT_LT(event.timestamp, second(7000));
+
+    must(platform::write_file(file, whole));
+    must(pull());
+    EXPECT_EQ(described(destination.events()), described(events));
+}
+
+TEST_P(DamagedSource, IsNotTakenForEmptyAsADestinationWhoseNewestRowIsUnreadable) {
+    change("UPDATE events SET data = '[]' WHERE id = 11000");
+    source.hold(events);
+    Store damaged(DatastoreHandle::open(file), false);
+    EXPECT_EQ(must(sync_bucket({source, "b"}, {damaged, "b"}, {})).events_new, 1);
+}
+
+const auto kSources = testing::Bool();
+const auto kSourceName = [](const auto& like_server) { return like_server.param ? "Server" : "Database"; };
+INSTANTIATE_TEST_SUITE_P(From, BucketCopy, kSources, kSourceName);
+INSTANTIATE_TEST_SUITE_P(From, StoppedCopy, kSources, kSourceName);
+INSTANTIATE_TEST_SUITE_P(From, DamagedSource, kSources, kSourceName);
+
+}  // namespace
+}  // namespace hl::sync

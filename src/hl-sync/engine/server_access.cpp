@@ -1,0 +1,73 @@
+#include "hl-sync/engine/server_access.h"
+
+#include "hl-base/log.h"
+#include "hl-sync/engine/pager.h"
+
+namespace hl::sync {
+namespace {
+
+using client::ClientError;
+using datastore::DatastoreError;
+using datastore::DatastoreResponse;
+
+constexpr log::Target kLog{"hl_sync::accessmethod"};
+constexpr int kNotFound = 404;
+
+}  // namespace
+
+std::string ServerAccess::description() const {
+    return client_.debug_text();
+}
+
+Result<BucketMap> ServerAccess::get_buckets() {
+    return error_as_text(client_.get_buckets());
+}
+
+DatastoreResponse<Bucket> ServerAccess::get_bucket(std::string_view bucket_id) {
+    return client_.get_bucket(bucket_id).map_error([&](const ClientError& error) {
+        kLog.warn("{}", debug_text(error));
+        if (error.status == kNotFound)
+            return DatastoreError{DatastoreError::Kind::NoSuchBucket, std::string(bucket_id)};
+        return datastore::internal_error("Unexpected error fetching bucket {}: {}", bucket_id, error);
+    });
+}
+
+DatastoreResponse<> ServerAccess::create_bucket(const Bucket& bucket) {
+    return client_.create_bucket(bucket).map_error(
+        [](const ClientError& error) { return datastore::internal_error("{}", error); });
+}
+
+Result<std::vector<Event>> ServerAccess::get_events(std::string_view bucket_id,
+                                                    const datastore::EventSelection& selection) {
+    return error_as_text(client_.get_events(bucket_id, selection.start, selection.end, selection.limit));
+}
+
+Result<Event> ServerAccess::get_event(std::string_view bucket_id, std::int64_t event_id) {
+    return error_as_text(client_.get_event(bucket_id, event_id));
+}
+
+Result<std::int64_t> ServerAccess::get_event_count(std::string_view bucket_id) {
+    return error_as_text(client_.get_event_count(bucket_id, std::nullopt, std::nullopt));
+}
+
+Result<> ServerAccess::for_each_page(std::string_view bucket_id, std::optional<Timestamp> start,
+                                     PageVisitor visit) {
+    return page_oldest_first({*this, bucket_id}, start, visit);
+}
+
+Result<> ServerAccess::insert_events(std::string_view bucket_id, std::vector<Event> events) {
+    return error_as_text(client_.insert_events(bucket_id, events));
+}
+
+Result<> ServerAccess::heartbeat(std::string_view bucket_id, const Event& event, double pulsetime) {
+    return client_.heartbeat(bucket_id, event, pulsetime).map_error([](const ClientError& error) {
+        return debug_text(error);
+    });
+}
+
+Result<> ServerAccess::delete_events(std::string_view bucket_id, std::span<const std::int64_t> event_ids) {
+    for (const std::int64_t id : event_ids) HL_TRY(error_as_text(client_.delete_event(bucket_id, id)));
+    return {};
+}
+
+}  // namespace hl::sync

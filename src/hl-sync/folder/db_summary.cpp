@@ -1,0 +1,55 @@
+#include "hl-sync/folder/db_summary.h"
+
+#include <algorithm>
+
+#include "hl-datastore/read_only.h"
+#include "hl-platform/file_system.h"
+
+namespace hl::sync {
+namespace {
+
+namespace fs = std::filesystem;
+namespace sqlite = datastore::sqlite;
+
+constexpr std::string_view kQuery = R"(SELECT buckets.name, buckets.hostname,
+    COUNT(events.id),
+    MAX(events.endtime)
+    FROM buckets
+    LEFT JOIN events ON events.bucketrow = buckets.id
+    GROUP BY buckets.id)";
+
+// The ordinary open creates a write-ahead log, but is the only one to see what an existing log holds.
+sqlite::SqlResult<sqlite::Connection> open_without_traces(const fs::path& path) {
+    if (platform::path_exists(fs::path(path) += "-wal")) {
+        return sqlite::Connection::open(path, sqlite::Access::ReadOnly);
+    }
+    return datastore::open_read_only(path);
+}
+
+sqlite::SqlResult<DbSummary> summarize(sqlite::Statement& rows) {
+    DbSummary summary;
+    for (;;) {
+        HL_TRY_ASSIGN(const bool found, rows.step());
+        if (!found) return summary;
+
+        DbBucketRow& bucket = summary.buckets.emplace_back();
+        std::string hostname;
+        std::optional<std::int64_t> end;
+        HL_TRY(rows.read_row(bucket.name, hostname, bucket.event_count, end));
+        if (!summary.hostname && !hostname.empty() && hostname != "unknown") summary.hostname = hostname;
+        if (end) summary.newest_end = std::max(summary.newest_end, {Timestamp::from_unix_nanos(*end)});
+        summary.total_events += bucket.event_count;
+    }
+}
+
+}  // namespace
+
+Result<DbSummary> list_db_buckets(const fs::path& path) {
+    auto connection = open_without_traces(path);
+    if (!connection) return fail("failed to open {} read-only: {}", path, connection.error());
+    auto rows = connection->prepare(kQuery);
+    if (!rows) return fail("schema query failed on {}: {}", path, rows.error());
+    return error_as_text(summarize(*rows));
+}
+
+}  // namespace hl::sync

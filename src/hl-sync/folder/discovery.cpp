@@ -1,0 +1,140 @@
+#include "hl-sync/folder/discovery.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "hl-base/log.h"
+#include "hl-base/text.h"
+#include "hl-platform/file_system.h"
+#include "hl-sync/folder/paths.h"
+
+namespace hl::sync {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr log::Target kLog{"hl_sync::util"};
+
+// A folder that cannot be listed holds nothing.
+std::vector<fs::path> list_or_warn(const fs::path& folder, std::string_view complaint) {
+    auto entries = platform::list_folder(folder);
+    if (entries) return std::move(*entries);
+    kLog.warn("{} {}: {}", complaint, platform::path_quoted(folder), entries.error());
+    return {};
+}
+
+bool is_visible_folder(const fs::path& path) {
+    return !is_hidden(path) && platform::is_folder(path);
+}
+
+RemoteDb remote_db_from_path(const fs::path& path) {
+    const fs::path device_dir = path.parent_path();
+    return {.host = name_of(device_dir.parent_path()).value_or(""),
+            .device_id = name_of(device_dir).value_or(""),
+            .path = path,
+            .size = size_of(path).value_or(0)};
+}
+
+bool is_superseded(const RemoteDb& db, std::span<const RemoteDb> candidates) {
+    const fs::path successor = db.path.parent_path() / kStagingName;
+    return db.path.filename() == kLegacyStagingName &&
+           std::ranges::find(candidates, successor, &RemoteDb::path) != candidates.end();
+}
+
+void warn_of_copies(const RemoteDb& kept, std::span<const RemoteDb> others) {
+    std::vector<std::string> descriptions;
+    for (const RemoteDb& db : others) descriptions.push_back(fmt::format("{} ({} bytes)", db.path, db.size));
+    kLog.warn("device_id {} appears under {} folders; using largest {} ({} bytes), skipping: {}",
+              kept.device_id, others.size() + 1, kept.path, kept.size, quoted_list(descriptions));
+}
+
+}  // namespace
+
+Result<std::vector<RemoteDb>> list_remote_dbs(const fs::path& sync_dir) {
+    std::vector<RemoteDb> found;
+    if (!platform::path_exists(sync_dir)) return found;
+    HL_TRY_ASSIGN(const auto host_dirs, error_as_text(platform::list_folder(sync_dir)));
+    for (const fs::path& host_dir : host_dirs) {
+        if (!is_visible_folder(host_dir) || !name_of(host_dir)) continue;
+        for (const fs::path& device_dir : list_or_warn(host_dir, "list_remote_dbs: cannot read host dir")) {
+            if (!is_visible_folder(device_dir) || !name_of(device_dir)) continue;
+            for (const fs::path& file : list_or_warn(device_dir, "list_remote_dbs: cannot read device dir")) {
+                if (is_db_file(file)) found.push_back(remote_db_from_path(file));
+            }
+        }
+    }
+    return found;
+}
+
+Result<PeerSelection> find_remotes(const fs::path& folder, std::string_view own_device_id,
+                                   const std::optional<fs::path>& only_under) {
+    std::vector<RemoteDb> found;
+    HL_TRY_ASSIGN(const auto device_dirs, error_as_text(platform::list_folder(folder)));
+    for (const fs::path& device_dir : device_dirs) {
+        if (!is_visible_folder(device_dir) || !name_of(device_dir)) continue;
+        for (const fs::path& file : list_or_warn(device_dir, "find_remotes: skipping unreadable host dir")) {
+            if (!has_db_extension(file) || contains(platform::path_display(file), own_device_id)) continue;
+            if (!only_under || path_below(*only_under, file)) found.push_back(remote_db_from_path(file));
+        }
+    }
+    return pick_db_per_device(std::move(found));
+}
+
+Result<PeerSelection> find_all_peers(const fs::path& sync_dir, std::string_view own_device_id) {
+    HL_TRY_ASSIGN(std::vector<RemoteDb> found, list_remote_dbs(sync_dir));
+    std::erase_if(found, [&](const RemoteDb& db) { return db.device_id == own_device_id; });
+    HL_TRY_ASSIGN(const PeerSelection two_level, find_remotes(sync_dir, own_device_id));
+    found.insert(found.end(), two_level.selected.begin(), two_level.selected.end());
+    for (const SkippedDb& skipped : two_level.skipped) found.push_back(skipped.db);
+    return pick_db_per_device(std::move(found));
+}
+
+Result<std::vector<RemoteDb>> find_host_db_files(const fs::path& host_dir) {
+    std::vector<RemoteDb> found;
+    HL_TRY_ASSIGN(const auto device_dirs, error_as_text(platform::list_folder(host_dir)));
+    for (const fs::path& device_dir : device_dirs) {
+        for (const fs::path& file : platform::list_folder(device_dir).value_or(std::vector<fs::path>())) {
+            if (is_db_file(file)) found.push_back(remote_db_from_path(file));
+        }
+    }
+    return found;
+}
+
+std::size_t choose_best_db(std::span<const RemoteDb> candidates) {
+    const auto is_better = [&](const RemoteDb& a, const RemoteDb& b) {
+        const bool a_is_stale = is_superseded(a, candidates);
+        const bool b_is_stale = is_superseded(b, candidates);
+        return std::tie(a_is_stale, b.size, a.path) < std::tie(b_is_stale, a.size, b.path);
+    };
+    return static_cast<std::size_t>(std::ranges::min_element(candidates, is_better) - candidates.begin());
+}
+
+PeerSelection pick_db_per_device(std::vector<RemoteDb> databases) {
+    std::map<std::string, std::vector<RemoteDb>> by_device;
+    for (RemoteDb& db : databases) by_device[db.device_id].push_back(std::move(db));
+
+    PeerSelection selection;
+    for (auto& [device_id, group] : by_device) {
+        std::swap(group[choose_best_db(group)], group.back());
+        const RemoteDb& kept = selection.selected.emplace_back(std::move(group.back()));
+        group.pop_back();
+        if (!group.empty()) warn_of_copies(kept, group);
+        for (RemoteDb& db : group) {
+            selection.skipped.push_back(
+                {std::move(db), fmt::format("duplicate device_id {}; kept larger {}", device_id, kept.path)});
+        }
+    }
+    std::ranges::sort(selection.selected, {},
+                      [](const RemoteDb& db) { return std::tie(db.host, db.device_id, db.path); });
+    std::ranges::sort(selection.skipped, {}, [](const SkippedDb& skipped) { return skipped.db.path; });
+    return selection;
+}
+
+std::vector<fs::path> paths_of(std::span<const RemoteDb> databases) {
+    std::vector<fs::path> paths;
+    for (const RemoteDb& db : databases) paths.push_back(db.path);
+    return paths;
+}
+
+}  // namespace hl::sync

@@ -1,0 +1,78 @@
+#include "hl-sync/report/report_text.h"
+
+namespace hl::sync {
+namespace {
+
+using Kind = PeerOutcome::Kind;
+
+std::string describe_pull(const SyncReport& report) {
+    return fmt::format("from {}/{} peers ({} skipped, {} failed)", report.peer_count(Kind::Imported),
+                       report.peers.size(), report.peer_count(Kind::Skipped),
+                       report.peer_count(Kind::Failed));
+}
+
+std::string describe_work(const SyncReport& report) {
+    const std::int64_t pushed = events_new_in(report.pushed);
+    if (report.mode == SyncMode::Push) {
+        return fmt::format("Pushed {} new events across {} bucket(s)", pushed, report.pushed.size());
+    }
+    if (report.mode == SyncMode::Pull) {
+        return fmt::format("Pulled {} new events {}", report.pulled_events(), describe_pull(report));
+    }
+    return fmt::format("Synced {} events in {}; pushed {} events", report.pulled_events(),
+                       describe_pull(report), pushed);
+}
+
+std::string describe_outcome(const PeerReport& peer) {
+    if (peer.outcome.kind == Kind::Imported) {
+        return fmt::format("imported  +{} events", events_new_in(peer.buckets));
+    }
+    return fmt::format("{}  {}", peer.outcome.kind == Kind::Skipped ? "skipped" : "failed",
+                       peer.outcome.detail);
+}
+
+std::string_view or_question_mark(std::string_view name) {
+    return name.empty() ? "?" : name;
+}
+
+}  // namespace
+
+std::string format_pass_summary(const SyncReport& report) {
+    std::string summary = describe_work(report);
+    for (const std::string& warning : report.warnings) summary += "; " + warning;
+    return summary;
+}
+
+std::string render_last_pass(const SyncReport& report) {
+    std::string text = fmt::format(
+        "Last pass\n"
+        "---------\n"
+        "started:  {}\n"
+        "finished: {}\n"
+        "mode:     {}\n"
+        "peers:    {} imported, {} skipped, {} failed\n"
+        "events:   {} pulled, {} pushed ({} total)\n",
+        format_timestamp_rfc3339(report.started), format_timestamp_rfc3339(report.finished),
+        mode_name(report.mode), report.peer_count(Kind::Imported), report.peer_count(Kind::Skipped),
+        report.peer_count(Kind::Failed), report.pulled_events(), events_new_in(report.pushed),
+        report.total_events());
+
+    text += report.peers.empty() ? "peers:    []\n" : "peers:\n";
+    for (const PeerReport& peer : report.peers) {
+        text += fmt::format("  {} / {}  {}\n", or_question_mark(peer.hostname),
+                            or_question_mark(peer.device_id), describe_outcome(peer));
+    }
+
+    if (!report.warnings.empty()) text += "warnings:\n";
+    for (const std::string& warning : report.warnings) text += fmt::format("  ! {}\n", warning);
+
+    if (!report.pushed.empty()) text += "pushed:\n";
+    for (const BucketReport& bucket : report.pushed) {
+        text += fmt::format("  {}  +{} events", bucket.bucket_id, bucket.events_new);
+        if (bucket.resumed_at) text += "  resumed " + format_timestamp_rfc3339(*bucket.resumed_at);
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace hl::sync

@@ -1,0 +1,16 @@
+// A report as people read it.
+#pragma once
+
+#include <string>
+
+#include "hl-sync/report/report.h"
+
+namespace hl::sync {
+
+// For the log: "Pushed 12 new events across 2 bucket(s)", followed by the warnings.
+[[nodiscard]] std::string format_pass_summary(const SyncReport& report);
+
+// The "Last pass" block of `status`. Every line ends with a line feed.
+[[nodiscard]] std::string render_last_pass(const SyncReport& report);
+
+}  // namespace hl::sync

@@ -1,0 +1,70 @@
+#include "hl-sync/settings/local_server.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "hl-base/text.h"
+#include "hl-platform/file_system.h"
+#include "hl-program/profile.h"
+#include "hl-program/toml.h"
+#include "hl-sync/settings/locations.h"
+#include "hl-transform/url_host.h"
+
+namespace hl::sync {
+namespace {
+
+// In its shortest form, in brackets.
+std::optional<std::string> normalized_ipv6(std::string_view host) {
+    auto address = transform::parse_special_host(fmt::format("[{}]", host));
+    if (!address) return std::nullopt;
+    return std::move(*address);
+}
+
+// Only the plain dotted form: a leading zero would make a number octal.
+bool is_ipv4_loopback(std::string_view host) {
+    const std::vector<std::string_view> numbers = split(host, ".");
+    return numbers.size() == 4 && numbers[0] == "127" &&
+           std::ranges::all_of(numbers, [](std::string_view number) {
+               return std::to_string(parse_integer<std::uint8_t>(number).value_or(0)) == number;
+           });
+}
+
+}  // namespace
+
+Result<LocalServerConfig> read_server_config(bool testing, const std::optional<std::filesystem::path>& file) {
+    const auto path = file ? file : server_config_path();
+    if (!path) return fail("Could not get hl-server config path");
+
+    LocalServerConfig config{.port = program::default_port(testing)};
+    if (!platform::path_exists(*path)) return config;
+    HL_TRY_ASSIGN(const std::string text, error_as_text(platform::read_text_file(*path)));
+    // The parser's own text quotes the offending line, which may be the one with the key.
+    const auto root = program::parse_toml(text);
+    if (!root) {
+        return fail("TOML parse error at line {}, column {} of {}", root.error().line, root.error().column,
+                    *path);
+    }
+
+    if (const program::TomlNode* port = root->find("port")) {
+        const std::optional<std::int64_t> number = port->scalar.as_int64();
+        if (number && std::in_range<std::uint16_t>(*number))
+            config.port = static_cast<std::uint16_t>(*number);
+    }
+    const program::TomlNode* auth = root->find("auth");
+    if (const program::TomlNode* key = auth ? auth->find("api_key") : nullptr) {
+        const std::string* value = key->scalar.as_string();
+        if (value && !value->empty()) config.api_key = *value;
+    }
+    return config;
+}
+
+bool is_loopback_host(std::string_view host) {
+    return equals_ignoring_ascii_case(host, "localhost") || is_ipv4_loopback(host) ||
+           normalized_ipv6(host) == "[::1]";
+}
+
+std::string format_host_for_url(std::string_view host) {
+    return normalized_ipv6(host) ? fmt::format("[{}]", host) : std::string(host);
+}
+
+}  // namespace hl::sync

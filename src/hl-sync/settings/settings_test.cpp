@@ -1,0 +1,88 @@
+#include "hl-platform/file_system.h"
+#include "hl-sync/settings/local_server.h"
+#include "hl-sync/settings/locations.h"
+#include "hl-sync/settings/sync_config.h"
+#include "support/program.h"
+#include "support/results.h"
+
+namespace hl::sync {
+namespace {
+
+using test::error_of;
+using test::must;
+using testing::HasSubstr;
+
+TEST(Locations, TheOptionBeatsTheEnvironmentWhichBeatsTesting) {
+    EXPECT_EQ(choose_profile_name("work", true, "research"), "work");
+    EXPECT_EQ(choose_profile_name("", true, "research"), "research");
+    EXPECT_EQ(choose_profile_name({}, true, ""), "testing");
+    EXPECT_EQ(choose_profile_name({}, false, {}), "default");
+}
+
+TEST(Locations, TheSyncFolderIsTakenAsGiven) {
+    const test::TempHome home;
+    const test::ScopedEnvironment here(home.environment());
+    EXPECT_EQ(must(resolve_sync_dir({})), home.path() / "HoralogSync");
+
+    const test::ScopedEnvironment chosen(test::EnvironmentChanges{{"HL_SYNC_DIR", "relative"}});
+    EXPECT_EQ(must(resolve_sync_dir({})), "relative");
+    const auto not_unicode = home.path() / platform::path_from_utf8("\xED\xA0\x80");
+    EXPECT_TRUE(must(resolve_sync_dir(not_unicode)) == not_unicode);
+}
+
+TEST(SyncConfig, IsCreatedOnceAndOnlyOnRequest) {
+    const test::TempDir temp;
+    const auto folder = temp / "hl-sync";
+    EXPECT_FALSE(must(read_sync_config(folder)));
+    EXPECT_FALSE(platform::path_exists(folder));
+
+    EXPECT_FALSE(must(load_or_create_sync_config(folder)).daemon.pull);
+    EXPECT_EQ(must(platform::read_file(sync_config_file(folder))).size(), 109U);
+
+    const auto load = [&](std::string_view text) {
+        must(platform::write_file(sync_config_file(folder), text));
+        return load_or_create_sync_config(folder);
+    };
+    EXPECT_TRUE(must(load("[daemon]\npull = true\nmore = 1\n[other]\n")).daemon.pull);
+    EXPECT_TRUE(must(load("daemon = [true, 5]")).daemon.pull);
+    EXPECT_FALSE(must(load("")).daemon.pull);
+    EXPECT_THAT(error_of(load("daemon.pull = 'yes'")), HasSubstr("expected a boolean"));
+    EXPECT_THAT(error_of(load("daemon = true")), HasSubstr("expected struct DaemonConfig"));
+}
+
+TEST(LocalServer, TakesOnlyAUsablePortAndKeyFromTheFile) {
+    const test::TempDir temp;
+    EXPECT_EQ(must(read_server_config(true, temp / "config.toml")).port, 5666);
+
+    const struct {
+        const char* text;
+        int port;
+        std::optional<std::string> key;
+    } cases[] = {
+        {"port = 5700\n[auth]\napi_key = ' k '", 5700, " k "},
+        {"port = 70000\n[auth]\napi_key = ''", 5600, {}},
+        {"port = -1\napi_key = 'k'", 5600, {}},
+        {"port = 5700.0\nauth = 'k'", 5600, {}},
+    };
+    for (const auto& [text, port, key] : cases) {
+        must(platform::write_file(temp / "config.toml", text));
+        const LocalServerConfig config = must(read_server_config(false, temp / "config.toml"));
+        EXPECT_EQ(config.port, port) << text;
+        EXPECT_EQ(config.api_key, key) << text;
+    }
+}
+
+TEST(LocalServer, KnowsLoopbackByItsPlainFormsOnly) {
+    for (const char* host : {"LocalHost", "127.0.0.1", "127.1.2.3", "::1", "0:0:0:0:0:0:0:1", "::0.0.0.1"}) {
+        EXPECT_TRUE(is_loopback_host(host)) << host;
+    }
+    for (const char* host : {"", "localhost.", "127.0.0.01", "127.1", "127.0.0.256", "127.0.0.1.example",
+                             "127..", "0.0.0.0", "[::1]", "::ffff:127.0.0.1"}) {
+        EXPECT_FALSE(is_loopback_host(host)) << host;
+    }
+    EXPECT_EQ(format_host_for_url("fe80::0001"), "[fe80::0001]");
+    for (const char* host : {"127.0.0.1", "[::1]", "fe80::1%3"}) EXPECT_EQ(format_host_for_url(host), host);
+}
+
+}  // namespace
+}  // namespace hl::sync

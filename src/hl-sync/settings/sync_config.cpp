@@ -1,0 +1,51 @@
+#include "hl-sync/settings/sync_config.h"
+
+#include "hl-platform/file_system.h"
+#include "hl-program/toml.h"
+
+namespace hl::sync {
+
+// The record reader finds these by their arguments, which it could not in the anonymous namespace.
+
+static bool read(record::Source& in, DaemonConfig& config) {
+    return read_record(in, "DaemonConfig", record::defaulted("pull", config.pull));
+}
+
+static bool read(record::Source& in, SyncConfig& config) {
+    return read_record(in, "SyncConfig", record::defaulted("daemon", config.daemon));
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDefaultText =
+    "# hl-sync config\n"
+    "[daemon]\n"
+    "pull = false   # default; set true to import peers from the sync folder every pass\n";
+
+Result<SyncConfig> load(const fs::path& file) {
+    HL_TRY_ASSIGN(const std::string text, error_as_text(platform::read_text_file(file)));
+    return error_as_text(program::from_toml<SyncConfig>(text));
+}
+
+}  // namespace
+
+fs::path sync_config_file(const fs::path& folder) {
+    return folder / "config.toml";
+}
+
+Result<std::optional<SyncConfig>> read_sync_config(const fs::path& folder) {
+    const fs::path file = sync_config_file(folder);
+    if (!platform::is_file(file)) return std::nullopt;
+    return load(file);
+}
+
+Result<SyncConfig> load_or_create_sync_config(const fs::path& folder) {
+    HL_TRY(error_as_text(platform::create_folders(folder)));
+    const fs::path file = sync_config_file(folder);
+    if (!platform::is_file(file)) HL_TRY(error_as_text(platform::write_file(file, kDefaultText)));
+    return load(file);
+}
+
+}  // namespace hl::sync

@@ -1,0 +1,82 @@
+#include "hl-sync/sync_command.h"
+
+#include "hl-platform/path.h"
+#include "hl-sync/engine/pass.h"
+#include "hl-sync/folder/paths.h"
+#include "hl-sync/program_log.h"
+#include "hl-sync/report/report_file.h"
+#include "hl-sync/report/report_text.h"
+#include "hl-sync/sync_wrapper.h"
+
+namespace hl::sync {
+namespace {
+
+namespace fs = std::filesystem;
+using client::HlClient;
+
+void record(const SyncReport& report) {
+    kProgramLog.info("{}", format_pass_summary(report));
+    persist_last_report(report);
+}
+
+Result<> pull_from_hosts(const HlClient& client, const fs::path& sync_dir, std::span<const std::string> hosts,
+                         SyncReport& report) {
+    for (const std::string& host : hosts) {
+        kProgramLog.info("Pulling from host: {}", host);
+        Result<SyncReport> pulled = pull_from_host(client, sync_dir, host);
+        if (!pulled) {
+            report.add_pull_failure(host, pulled.error());
+            return fail(pulled.error());
+        }
+        report.merge(std::move(*pulled));
+    }
+    return {};
+}
+
+Result<> push_local_data(const HlClient& client, const fs::path& sync_dir, SyncReport& report) {
+    kProgramLog.info("Pushing local data");
+    Result<SyncReport> pushed = push(client, sync_dir);
+    if (!pushed) {
+        report.add_push_failure(pushed.error());
+        return fail(pushed.error());
+    }
+    report.merge(std::move(*pushed));
+    return {};
+}
+
+}  // namespace
+
+Result<> pull_then_push(const HlClient& client, const fs::path& sync_dir, const NameList& hosts) {
+    SyncReport report = SyncReport::begin(SyncMode::Both);
+    Result<> outcome;
+    if (hosts) {
+        outcome = pull_from_hosts(client, sync_dir, *hosts, report);
+    } else {
+        kProgramLog.info("Pulling from all hosts");
+        // When this fails it has stored what there is to tell.
+        HL_TRY_ASSIGN(SyncReport pulled, pull_all(client, sync_dir));
+        report.merge(std::move(pulled));
+    }
+    if (outcome) outcome = push_local_data(client, sync_dir, report);
+    report.finish();
+    record(report);
+    return outcome;
+}
+
+Result<SyncSpec> make_sync_spec(const fs::path& sync_dir, const PassOptions& options) {
+    if (options.sync_db) {
+        kProgramLog.info("Using sync db: {}", *options.sync_db);
+        if (!options.sync_db->is_absolute()) return fail("Sync db path must be absolute");
+        if (!path_below(sync_dir, *options.sync_db)) return fail("Sync db path must be in sync directory");
+    }
+    return SyncSpec{.path = sync_dir,
+                    .path_db = options.sync_db,
+                    .buckets = options.buckets,
+                    .start = options.start_date};
+}
+
+Result<> run_recorded_pass(const HlClient& client, const SyncSpec& spec, SyncMode mode) {
+    return run_sync_pass(client, spec, mode).map(record);
+}
+
+}  // namespace hl::sync
