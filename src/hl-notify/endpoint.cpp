@@ -1,0 +1,100 @@
+#include "hl-notify/endpoint.h"
+
+#include <mutex>
+
+#include "hl-base/json_reader.h"
+#include "hl-base/utf8.h"
+#include "hl-http/listener.h"
+#include "hl-notify/log_target.h"
+#include "hl-platform/io_error.h"
+
+namespace hl::notify {
+namespace {
+
+constexpr std::size_t kBodyLimit = 64 * 1024;
+constexpr std::size_t kQueueLimit = 10;
+
+struct NotificationRequest {
+    std::string title;
+    std::string message;
+    std::optional<std::string> sender;
+};
+
+bool read(record::Source& in, NotificationRequest& request) {
+    return read_record(in, "NotificationRequest", record::required("title", request.title),
+                       record::required("message", request.message),
+                       record::nullable("sender", request.sender));
+}
+
+http::Response reply(int status, std::string text) {
+    return http::make_response(status, "text/plain; charset=UTF-8", std::move(text));
+}
+
+// A body beyond the limit is cut there, not refused.
+Result<std::string> read_text(http::Request& request) {
+    HL_TRY_ASSIGN(http::Body body, request.body.read(kBodyLimit));
+    if (!utf8::is_valid(body.bytes)) return fail(platform::IoError::invalid_utf8().text());
+    return std::move(body.bytes);
+}
+
+class Endpoint {
+public:
+    explicit Endpoint(NotificationQueue& queue) : queue_(queue) {}
+
+    http::Response handle(http::Request& request) {
+        if (request.method != "POST" || request.target.path() != "/notify") return reply(404, "Not Found");
+        const auto text = read_text(request);
+        if (!text) {
+            kLog.warn("Failed to read request body: {}", text.error());
+            return reply(400, "Failed to read body");
+        }
+        const auto wanted = json::from_text<NotificationRequest>(*text);
+        if (!wanted) {
+            kLog.warn("Invalid JSON in request body: {}", wanted.error());
+            return reply(400, "Invalid JSON");
+        }
+        return enqueue(*wanted);
+    }
+
+private:
+    http::Response enqueue(const NotificationRequest& wanted) {
+        const std::string sender = wanted.sender.value_or("unknown");
+        const std::lock_guard lock(mutex_);
+        if (const std::size_t waiting = queue_.size(); waiting >= kQueueLimit) {
+            kLog.warn("Failed to queue HTTP notification: queue full (len: {}, sender: {})", waiting, sender);
+            return reply(429, "Too Many Requests (Buffer Full)");
+        }
+        if (!queue_.send({NotificationKind::External, wanted.title, wanted.message, wanted.sender})) {
+            kLog.error("Failed to queue HTTP notification: channel disconnected (sender: {})", sender);
+            return reply(503, "Service Unavailable");
+        }
+        kLog.info(R"(Successfully queued HTTP notification request from "{}": {})", sender, wanted.title);
+        return reply(200, "OK");
+    }
+
+    NotificationQueue& queue_;
+    std::mutex mutex_;  // so that requests which arrive together cannot all take the last place
+};
+
+}  // namespace
+
+http::Handler notify_endpoint(NotificationQueue& queue) {
+    return [endpoint = std::make_shared<Endpoint>(queue)](http::Request& request) {
+        return endpoint->handle(request);
+    };
+}
+
+void http_notify_server_thread(Clock& clock, NotificationQueue& queue, std::uint16_t port) {
+    const http::ListenerOptions options{.address = "127.0.0.1", .port = port};
+    kLog.info("Starting HTTP server thread on {}:{}", options.address, port);
+    const auto listener = http::Listener::start(options, notify_endpoint(queue));
+    if (!listener) {
+        kLog.error("Failed to start HTTP server: {}", listener.error());
+        return;
+    }
+    clock.wait_for_shutdown();
+    kLog.info("Shutdown signal received, stopping HTTP server thread");
+    kLog.info("HTTP server thread stopped");
+}
+
+}  // namespace hl::notify

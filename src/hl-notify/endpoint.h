@@ -1,0 +1,18 @@
+// POST /notify, by which other programs on this computer have a notification shown.
+#pragma once
+
+#include <cstdint>
+
+#include "hl-http/listener.h"
+#include "hl-notify/clock.h"
+#include "hl-notify/notification.h"
+
+namespace hl::notify {
+
+// Its reply says only whether the notification was queued.
+[[nodiscard]] http::Handler notify_endpoint(NotificationQueue& queue);
+
+// Serves it on 127.0.0.1 until shutdown. A port that cannot be had is logged, and the service does without.
+void http_notify_server_thread(Clock& clock, NotificationQueue& queue, std::uint16_t port);
+
+}  // namespace hl::notify
