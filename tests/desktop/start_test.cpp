@@ -1,0 +1,138 @@
+// The command line, the log, and what keeps the daemon from starting.
+#include "hl-base/regex.h"
+#include "support/history.h"
+#include "support/program.h"
+
+namespace hl::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+Outcome run_daemon(const TempHome& home, std::uint16_t port, const EnvironmentChanges& extra = {}) {
+    return run(home.command("hl-desktop", {"--daemon", "--port", std::to_string(port)}, extra));
+}
+
+std::string log_of(const TempHome& home) {
+    return must(platform::read_file(home.desktop_log()));
+}
+
+TEST(DesktopCommandLine, AnswersOrRefusesBeforeItTouchesAnyFile) {
+    const TempHome home;
+    const Outcome version = run(home.command("hl-desktop", {"--version"}));
+    EXPECT_EQ(version.exit_code, 0U);
+    EXPECT_EQ(version.out, "hl-desktop 0.1.0\n");
+    EXPECT_THAT(run(home.command("hl-desktop", {"-h"})).out, HasSubstr("Run without GUI — no tray icon"));
+
+    const std::pair<Arguments, const char*> refused[] = {
+        {{"--port", "70000"}, "error: invalid value '70000' for '--port <PORT>'"},
+        {{"--mini", "--daemon"}, "error: the argument '--mini' cannot be used with '--daemon'"},
+        {{"--daemon", "--profile", "../x"}, "error: profile name must start with a letter, got '.'\n"},
+        {{"--daemon", "--testing", "--profile", "work"}, "error: --testing conflicts with --profile work"},
+    };
+    for (const auto& [arguments, message] : refused) {
+        const Outcome outcome = run(home.command("hl-desktop", arguments));
+        EXPECT_EQ(outcome.exit_code, 2U);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_THAT(outcome.err, StartsWith(message));
+    }
+    EXPECT_FALSE(platform::path_exists(home.app_dir()));
+}
+
+TEST(DesktopDaemon, LogsItsLifeToTheFileAndNothingToTheConsole) {
+    const TempHome home;
+    Daemon daemon(home);
+    const Outcome outcome = daemon.stop();
+    EXPECT_EQ(outcome.exit_code, 0U);
+    EXPECT_EQ(outcome.out + outcome.err, "");
+
+    const std::string log = log_of(home);
+    const auto first_line = must(Regex::compile(
+        R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\]\[\e\[32mINFO\e\[0m\]\[hl_desktop_lib::logging\] Logging initialized\n)"));
+    EXPECT_TRUE(must(first_line.is_match(log))) << log;
+    EXPECT_THAT(log,
+                HasSubstr(fmt::format("] Starting hl-desktop in daemon mode on port {}\n", daemon.port())));
+    EXPECT_THAT(log, HasSubstr("[hl_desktop_lib] Server shutdown cleanly\n"));
+    EXPECT_THAT(log, Not(HasSubstr("Sending close request to database")));
+}
+
+TEST(DesktopDaemon, LogsTheServerTooWhenVerboseButNeverDebugRecords) {
+    const TempHome home;
+    Daemon(home, {"-v"}).stop();
+    EXPECT_THAT(log_of(home), HasSubstr("Sending close request to database"));
+    EXPECT_THAT(log_of(home), Not(HasSubstr("DEBUG")));
+}
+
+TEST(DesktopDaemon, RotatesAnOversizedLogAndRunsEvenWithoutOne) {
+    const TempHome home;
+    put_file(home.desktop_log());
+    std::filesystem::resize_file(home.desktop_log(), 32 * 1024 * 1024 + 1);
+    Daemon daemon(home);
+    daemon.stop();
+    EXPECT_EQ(entries_named(home.desktop_log().parent_path(), "hl-desktop.").size(), 2U);
+    EXPECT_THAT(log_of(home), StartsWith("["));
+
+    must(platform::remove_file(home.desktop_log()));
+    must(platform::create_folders(home.desktop_log()));
+    daemon.start();
+    EXPECT_THAT(daemon.stop().err, StartsWith("Failed to initialize logging: "));
+}
+
+TEST(DesktopDaemon, RefusesATakenPortBeforeItOpensADatabase) {
+    const TempHome first;
+    const TempHome second;
+    const Daemon holder(first);
+    const Outcome outcome = run_daemon(second, holder.port());
+    EXPECT_EQ(outcome.exit_code, 1U);
+    EXPECT_EQ(outcome.err, fmt::format("Error: port {} is already in use\n", holder.port()));
+    EXPECT_FALSE(platform::path_exists(second.server_dir()));
+}
+
+TEST(DesktopDaemon, SaysWhyItCannotStart) {
+    struct Case {
+        const char* file;
+        const char* content;
+        std::uint32_t exit_code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"hl-desktop/config.toml", "\xFF", 101, "Failed to read config file: "},
+        {"hl-server/config.toml", "port = 'x'", 101, "Failed to parse config file: "},
+        {"hl-server/config.toml", "address = 'localhost'", 1, "Error: "},
+        {"hl-server/device_id", "\xFF", 1, "Error: Failed to read device id "},
+        {"hl-server.recovery-pending-1", "{}", 101,
+         "History recovery failed; originals are preserved: missing field"},
+        {"hl-server", "a file in the folder's place", 101, "Unable to create dir: "},
+    };
+    for (const Case& c : cases) {
+        const TempHome home;
+        put_file(home.app_dir() / c.file, c.content);
+        const Outcome outcome = run_daemon(home, free_port());
+        EXPECT_EQ(outcome.exit_code, c.exit_code) << c.message;
+        EXPECT_THAT(outcome.err, StartsWith(c.message));
+        if (c.exit_code == 101) {
+            EXPECT_THAT(log_of(home), HasSubstr(c.message));
+        }
+    }
+
+    const Outcome outcome = run_daemon(TempHome(), free_port(), {{"HL_WEBUI_DIR", "missing"}});
+    EXPECT_EQ(outcome.exit_code, 1U);
+    EXPECT_EQ(outcome.err, "Path set via HL_WEBUI_DIR does not exist\n");
+}
+
+TEST(DesktopDaemon, ListensOnTheUsersPortWhateverTheServersFileSays) {
+    const TempHome home;
+    const std::uint16_t port = free_port();
+    put_file(home.server_dir() / "config.toml", fmt::format("port = {}", free_port()));
+    put_file(home.desktop_config(),
+             fmt::format("port = {}\ndiscovery_paths = []\n"
+                         "autostart = {{ enabled = false, minimized = false, modules = [] }}",
+                         port));
+    Program program(home.command("hl-desktop", {"--daemon"}));
+    EXPECT_TRUE(eventually([&] { return answers(port); }));
+    EXPECT_EQ(program.stop().exit_code, 0U);
+}
+
+}  // namespace
+}  // namespace hl::test

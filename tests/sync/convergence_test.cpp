@@ -1,0 +1,139 @@
+#include <future>
+
+#include "support/fake_server.h"
+#include "sync/device_test.h"
+
+namespace hl::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+class Convergence : public SharedFolder {
+protected:
+    Device desktop{"desktop", shared};
+};
+
+TEST_F(Convergence, ThreeDevicesEndUpWithEachOthersFirstHandBuckets) {
+    Device tablet("tablet", shared);
+    laptop.record("window", {span(0, 10, "a"), span(10, 20, "b")});
+    desktop.record("window", {span(5, 6, "日本語")});
+    tablet.record("afk", {span(0, 100)});
+
+    // The plain command writes one layout; with an option it writes the other and reads both.
+    laptop.hl_sync({"sync"});
+    desktop.hl_sync({"sync", "--mode", "both"});
+    EXPECT_THAT(tablet.hl_sync({"sync", "--mode", "both"}),
+                HasSubstr("Synced 3 events in from 2/2 peers (0 skipped, 0 failed); pushed 1 events\n"));
+
+    laptop.beat("window", span(45, 45, "b"));
+    laptop.hl_sync({"sync"});
+    for (const Device* device : {&laptop, &desktop, &tablet}) device->hl_sync({"sync", "--mode", "pull"});
+
+    EXPECT_THAT(laptop.buckets(),
+                ElementsAre("afk-synced-from-tablet", "window", "window-synced-from-desktop"));
+    EXPECT_THAT(tablet.buckets(),
+                ElementsAre("afk", "window-synced-from-desktop", "window-synced-from-laptop"));
+    EXPECT_EQ(laptop.events("window-synced-from-desktop"), desktop.events("window"));
+    for (const Device* device : {&desktop, &tablet}) {
+        EXPECT_EQ(device->events("window-synced-from-laptop"),
+                  described({span(0, 10, "a"), span(10, 45, "b")}));
+    }
+}
+
+TEST_F(Convergence, OptionsNarrowAPass) {
+    laptop.record("window", {span(-86'400, -10), span(-5, 5), span(10, 20)});
+    laptop.record("private", {span(0, 1)});
+    laptop.hl_sync({"sync", "--buckets", "window", "--start-date", "2024-01-01"});
+    put_file(shared / "other" / "sync.db", "not asked for");
+
+    desktop.hl_sync({"sync", "--sync-db", platform::path_bytes(laptop.staging())});
+    EXPECT_THAT(desktop.buckets(), ElementsAre("window-synced-from-laptop"));
+    EXPECT_EQ(desktop.events("window-synced-from-laptop"), described({span(0, 5), span(10, 20)}));
+}
+
+TEST_F(Convergence, APassFailsOnlyWhenNoPeerCanBePulled) {
+    put_file(shared / "broken" / "sync.db", std::string(200, 'x'));
+    put_history(shared / "newer" / "sync.db", {1});
+    run_sql(shared / "newer" / "sync.db", "PRAGMA user_version = 7");
+    const Outcome failed = run(desktop.command({"sync", "--mode", "both"}));
+    EXPECT_EQ(failed.exit_code, 1U);
+    EXPECT_THAT(failed.err,
+                StartsWith("Error: \"all 1 discovered peers failed to open; last error: Failed to open"));
+    EXPECT_THAT(desktop.hl_sync({"status"}),
+                HasSubstr("shared / newer  skipped  incompatible database version: "));
+
+    laptop.record("window", {span(0, 1)});
+    laptop.hl_sync({"sync", "--mode", "push"});
+    EXPECT_THAT(desktop.hl_sync({"sync", "--mode", "pull"}),
+                HasSubstr("Pulled 1 new events from 1/3 peers (1 skipped, 1 failed)"));
+}
+
+TEST_F(Convergence, ThePlainCommandPullsByHostFolder) {
+    put_history(shared / "one" / "a" / "sync.db", {1, 2});
+    put_file(shared / "two" / "b" / "sync.db", std::string(200, 'x'));
+
+    const Outcome stopped = run(laptop.command({"sync", "--host", "one,two,three"}));
+    EXPECT_EQ(stopped.exit_code, 1U);
+    EXPECT_THAT(laptop.hl_sync({"status"}),
+                HasSubstr("imported  +2 events\nwarnings:\n  ! pull from two failed: "));
+    EXPECT_EQ(must(platform::list_folder(shared)).size(), 2U) << "nothing is pushed after a failed pull";
+
+    EXPECT_THAT(laptop.hl_sync({"sync"}),
+                HasSubstr("Synced 0 events in from 1/2 peers (0 skipped, 1 failed)"));
+    must(platform::remove_tree(shared));
+    put_file(shared / "two" / "b" / "sync.db", std::string(200, 'x'));
+    EXPECT_THAT(run(laptop.command({"sync"})).err, StartsWith("Error: \"all 1 peers failed; last error: "));
+}
+
+// Runs hl-sync through a relay to its server, and kills it while it waits for the answer to the first request
+// that `is_fatal` picks. The server has served that request.
+void kill_during(Device& device, const Arguments& arguments,
+                 std::function<bool(const SeenRequest&)> is_fatal) {
+    std::promise<void> reached;
+    std::promise<void> killed;
+    const FakeServer relay([&](const SeenRequest& request) {
+        const std::vector<std::string_view> line = split(request.line, " ");
+        const HttpReply reply = http_request(
+            device.server().port(),
+            {.method = std::string(line[0]), .target = std::string(line[1]), .body = request.body});
+        if (is_fatal(request)) {
+            reached.set_value();
+            killed.get_future().wait();
+        }
+        return json_reply(reply.body, reply.status);
+    });
+    Program program(device.command(arguments, {}, relay.port()));
+    EXPECT_EQ(reached.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready)
+        << program.out();
+    program.kill();
+    killed.set_value();
+}
+
+TEST_F(Convergence, ACopyOfSeveralPagesThatIsKilledIsCompletedExactly) {
+    // Wherever a page ends, it does so inside some events.
+    Events history;
+    for (int i = 0; i < 17'000; ++i) history.push_back(span(i / 2, i / 2 + 2 + i % 5, i % 3));
+    laptop.record("window", history);
+
+    // The newest page is asked for first, and again when all the others have been copied.
+    kill_during(laptop, {"sync", "--mode", "push"}, [times = 0](const SeenRequest& request) mutable {
+        return contains(request.line, "/events?limit=") && ++times == 2;
+    });
+    EXPECT_THAT(laptop.hl_sync({"sync", "--mode", "push"}), HasSubstr("Resuming at"));
+
+    for (int pass = 1; pass <= 2; ++pass) {
+        kill_during(desktop, {"sync", "--mode", "pull"}, [](const SeenRequest& request) {
+            return request.line.starts_with("POST") && request.line.ends_with("/events");
+        });
+    }
+    EXPECT_THAT(desktop.events("window-synced-from-laptop").size(),
+                testing::AllOf(testing::Gt(5000), testing::Lt(17'000)));
+    desktop.hl_sync({"sync", "--mode", "pull"});
+    EXPECT_EQ(desktop.events("window-synced-from-laptop"), described(history));
+    EXPECT_THAT(desktop.hl_sync({"sync", "--mode", "pull"}), HasSubstr("Pulled 0 new events"));
+}
+
+}  // namespace
+}  // namespace hl::test

@@ -1,0 +1,119 @@
+// Devices that share one folder, each with a real server.
+#pragma once
+
+#include <algorithm>
+
+#include "hl-base/text.h"
+#include "hl-datastore/sqlite.h"
+#include "hl-models/event.h"
+#include "support/history.h"
+#include "support/http.h"
+#include "support/program.h"
+#include "support/results.h"
+
+namespace hl::test {
+
+namespace fs = std::filesystem;
+using Events = std::vector<Event>;
+
+// In seconds from 2024-01-01.
+inline Event span(int from, int to, json::Value what = "x") {
+    return {.timestamp = Timestamp::from_unix_seconds(1'704'067'200 + from),
+            .duration = std::chrono::seconds(to - from),
+            .data = json::Object{{"what", what}}};
+}
+
+// In one order whatever their ids, and as texts that a failure can show.
+inline std::vector<std::string> described(Events events) {
+    std::vector<std::string> texts;
+    for (Event& event : events) {
+        event.id.reset();
+        texts.push_back(json::to_text(event, serialize_event));
+    }
+    std::ranges::sort(texts);
+    return texts;
+}
+
+inline void run_sql(const fs::path& database, const std::string& sql) {
+    namespace sqlite = datastore::sqlite;
+    must(must(sqlite::Connection::open(database, sqlite::Access::ReadWrite)).execute_batch(sql));
+}
+
+class Device {
+public:
+    // `name` is its device id, and the host name of its buckets.
+    Device(std::string name, fs::path shared, std::string_view server_config = "")
+        : name_(std::move(name)), shared_(std::move(shared)), server_(furnished_home(server_config)) {}
+
+    [[nodiscard]] const TempHome& home() const { return home_; }
+    [[nodiscard]] Daemon& server() { return server_; }
+    // Where the daemon, and `sync` with options, put it.
+    [[nodiscard]] fs::path staging() const { return shared_ / name_ / "sync.db"; }
+
+    void record(const std::string& bucket, const Events& events) const {
+        post("/api/0/buckets/" + bucket,
+             fmt::format(R"({{"type":"t","client":"c","hostname":"{}"}})", name_));
+        post("/api/0/buckets/" + bucket + "/events", json::to_text(events, serialize_event_list));
+    }
+
+    void beat(const std::string& bucket, const Event& event) const {
+        post("/api/0/buckets/" + bucket + "/heartbeat?pulsetime=60", json::to_text(event, serialize_event));
+    }
+
+    [[nodiscard]] std::vector<std::string> events(const std::string& bucket) const {
+        return described(must(
+            read_event_list_json(http_get(server_.port(), "/api/0/buckets/" + bucket + "/events").body)));
+    }
+
+    [[nodiscard]] std::vector<std::string> buckets() const {
+        const json::Value listed = http_get(server_.port(), "/api/0/buckets/").json();
+        std::vector<std::string> ids;
+        for (const json::Member& bucket : *listed.as_object()) ids.push_back(bucket.key);
+        return ids;
+    }
+
+    // For hl-sync in this device's home, talking to its server unless another port is given.
+    [[nodiscard]] platform::Command command(Arguments arguments, const EnvironmentChanges& extra = {},
+                                            std::optional<std::uint16_t> port = {}) const {
+        arguments.insert(arguments.begin(), {"--port", std::to_string(port.value_or(server_.port())),
+                                             "--sync-dir", platform::path_bytes(shared_)});
+        return home_.command("hl-sync", std::move(arguments), extra);
+    }
+
+    // The standard output of a run that must succeed.
+    std::string hl_sync(const Arguments& arguments) const {
+        const Outcome outcome = run(command(arguments));
+        EXPECT_EQ(outcome.exit_code, 0U) << outcome.out << outcome.err;
+        return outcome.out;
+    }
+
+private:
+    const TempHome& furnished_home(std::string_view server_config) const {
+        put_file(home_.server_dir() / "device_id", name_);
+        put_file(home_.server_dir() / "config.toml", server_config);
+        return home_;
+    }
+
+    void post(const std::string& target, std::string body) const {
+        EXPECT_LT(http_post(server_.port(), target, std::move(body)).status, 400) << target;
+    }
+
+    std::string name_;
+    fs::path shared_;
+    TempHome home_;
+    Daemon server_;
+};
+
+class SharedFolder : public testing::Test {
+protected:
+    // With "~" for the folder, and "/" on every system.
+    [[nodiscard]] std::string brief(std::string_view text) const {
+        return replace_all(replace_all(text, platform::path_display(shared), "~"), "\\", "/");
+    }
+
+    TempDir temp;
+    fs::path shared = temp / "shared";
+    Device laptop{"laptop", shared};
+};
+
+}  // namespace hl::test

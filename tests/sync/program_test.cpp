@@ -1,0 +1,142 @@
+#include <thread>
+
+#include "hl-sync/daemon.h"
+#include "support/log_capture.h"
+#include "sync/device_test.h"
+
+namespace hl::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+TEST(SyncStartUp, RefusesBadSettingsBeforeItAsksTheServer) {
+    const TempHome home;
+    const std::string folder = platform::path_bytes(home.path() / "shared");
+    const struct {
+        Arguments arguments;
+        unsigned exit_code;
+        const char* message;
+    } cases[] = {
+        {{"--profile", "Work", "list"}, 101, "Invalid profile name: profile name must be lowercase"},
+        {{"--sync-dir", "shared", "list"}, 1, "Error: \"Sync dir must be absolute\"\n"},
+        {{"--sync-dir", folder, "sync", "--sync-db", "a.db"},
+         1,
+         "Error: \"Sync db path must be absolute\"\n"},
+        {{"--sync-dir", folder, "daemon", "--sync-db", folder + "2/a.db"},
+         1,
+         "must be in sync directory\"\n"},
+    };
+    for (auto [arguments, exit_code, message] : cases) {
+        arguments.insert(arguments.begin(), {"--port", std::to_string(free_port())});
+        const Outcome outcome = run(home.command("hl-sync", arguments));
+        EXPECT_EQ(outcome.exit_code, exit_code) << message;
+        EXPECT_THAT(outcome.err, HasSubstr(message));
+    }
+}
+
+using SyncProgram = SharedFolder;
+
+TEST_F(SyncProgram, NeverSwapsASyncDirThatIsNotUnicodeForTheDefault) {
+    const Outcome outcome = run(laptop.home().command(
+        "hl-sync", {"--port", std::to_string(laptop.server().port()), "--sync-dir",
+                    platform::path_bytes(shared) + "\xED\xA0\x80", "sync", "--mode", "push"}));
+    EXPECT_THAT(outcome.err, StartsWith("Error: \"Sync database path is not valid UTF-8: "));
+    EXPECT_FALSE(platform::path_exists(laptop.home().path() / "HoralogSync"));
+}
+
+TEST_F(SyncProgram, ListsEveryStoreWithItsCounts) {
+    laptop.record("own", {span(0, 1)});
+    put_history(shared / "peer" / "sync.db", {1, 2});
+    std::string listing;
+    const std::string out = laptop.hl_sync({"list"});
+    for (const std::string_view line : split(out, "\n")) {
+        const std::vector<std::string_view> parts = split(line, "[hl_sync::sync]: ");
+        if (parts.size() == 2 && !contains(line, "Found remotes"))
+            listing += brief(parts[1].substr(0, 28)) + "\n";
+    }
+    EXPECT_EQ(listing,
+              "Creating new database file: \n"
+              "Buckets in HlClient(baseurl=\n - own\n   eventcount: 1\n"
+              "Buckets in Datastore():\n"
+              "Buckets in Datastore():\n - window\n   eventcount: 2\n");
+}
+
+TEST_F(SyncProgram, TheDaemonOnlyPushesUntilItsConfigurationSaysOtherwise) {
+    laptop.record("own", {span(0, 1)});
+    put_history(shared / "peer" / "sync.db", {1});
+    const auto run_one_pass = [&] {
+        Program daemon(laptop.command({}));
+        daemon.wait_for_line("Sync pass done, sleeping for 5 minutes");
+        EXPECT_EQ(run(laptop.command({"sync"})).err, "Error: \"Another instance is already running\"\n");
+        EXPECT_THAT(laptop.hl_sync({"status"}), HasSubstr("\npushed:\n  own  +"));
+        const Outcome outcome = daemon.stop();
+        EXPECT_EQ(outcome.exit_code, 0U);
+        EXPECT_THAT(outcome.out, HasSubstr("Termination signal received, shutting down."));
+        return outcome.out;
+    };
+    EXPECT_THAT(run_one_pass(), HasSubstr("(pull=false) -> daemon mode: push"));
+    EXPECT_THAT(laptop.buckets(), ElementsAre("own"));
+
+    put_file(laptop.home().app_dir() / "hl-sync" / "config.toml", "daemon.pull = true");
+    EXPECT_THAT(run_one_pass(), HasSubstr("(pull=true) -> daemon mode: both"));
+    EXPECT_THAT(laptop.buckets(), ElementsAre("own", "window-synced-from-host"));
+}
+
+TEST_F(SyncProgram, TheDaemonRepeatsItsPassUntilOneFails) {
+    const ScopedEnvironment here(laptop.home().environment());
+    const LogCapture log;
+    const auto client = must(client::HlClient::create("127.0.0.1", laptop.server().port(), "test", {}));
+    sync::StopChannel stop;
+    Result<> outcome;
+    std::thread loop([&] {
+        outcome = run_daemon_loop(client, sync::SyncSpec{.path = shared}, sync::SyncMode::Push, stop,
+                                  std::chrono::milliseconds(1));
+    });
+    EXPECT_TRUE(log.wait_for("Sync pass done"));
+    laptop.record("later", {});
+    EXPECT_TRUE(log.wait_for("across 1 bucket(s)"));
+    laptop.server().stop();
+    loop.join();
+    EXPECT_EQ(log.count("ERROR hl_sync: Error during sync cycle: " + error_of(outcome)), 1U);
+}
+
+TEST_F(SyncProgram, TheApiKeyOpensTheServerAndIsNeverShown) {
+    const std::string key = "k3y-of-the-server";
+    const std::string config = "[auth]\napi_key = \"" + key + "\"\n";
+    Device guarded("guarded", shared, config);
+    put_history(shared / "peer" / "sync.db", {1});
+
+    std::string shown;
+    const auto exit_code_of = [&](const Arguments& arguments) {
+        const Outcome outcome = run(guarded.command(arguments, {{"LOG_LEVEL", "trace"}}));
+        shown += outcome.out + outcome.err;
+        return outcome.exit_code;
+    };
+    for (const Arguments& command :
+         {Arguments{"sync", "--mode", "both"}, {"list"}, {"dedupe", "--dry-run"}}) {
+        EXPECT_EQ(exit_code_of(command), 0U) << shown;
+    }
+
+    // No key, a wrong one, one that no header can hold, and one on a line that does not parse.
+    const std::string other_config = platform::path_bytes(temp / "other.toml");
+    for (const std::string& text : {std::string(), replace_all(config, key, key + "2"),
+                                    replace_all(config, key, key + "\\n"), replace_all(config, "\"", "")}) {
+        put_file(temp / "other.toml", text);
+        EXPECT_EQ(exit_code_of({"--config", other_config, "sync", "--mode", "both"}), 1U) << text;
+    }
+    guarded.server().stop();
+    EXPECT_EQ(exit_code_of({"daemon"}), 1U);
+    EXPECT_EQ(exit_code_of({"status"}), 0U);
+
+    for (const fs::path& log : must(platform::list_folder(guarded.home().app_dir() / "Logs" / "hl-sync"))) {
+        shown += must(platform::read_file(log));
+    }
+    EXPECT_THAT(shown, HasSubstr("401 Unauthorized"));
+    EXPECT_THAT(shown, Not(HasSubstr(key)));
+}
+
+}  // namespace
+}  // namespace hl::test

@@ -1,0 +1,124 @@
+// The whole road of an update, from a release server on loopback and with a key that is made here.
+#include "hl-base/text.h"
+#include "hl-desktop/user_config.h"
+#include "hl-http/listener.h"
+#include "hl-platform/file_system.h"
+#include "hl-platform/process.h"
+#include "support/results.h"
+#include "windows-and-tray/virtual_desktop.h"
+
+namespace hl::test {
+namespace {
+
+constexpr std::string_view kProgressWindow = "Horalog Update";
+
+// Long enough to arrive in several pieces.
+std::string installer_ending_with(int exit_code) {
+    return fmt::format("#!/bin/sh\ntouch \"$HOME/installed\"\nexit {}\n{}\n", exit_code,
+                       std::string(600'000, '#'));
+}
+
+http::Response whole(std::string content) {
+    return http::make_response(200, "application/octet-stream", std::move(content));
+}
+
+http::Response without_length(std::string content, bool complete) {
+    return {.stream = [content = std::move(content), complete](http::SendPiece send) {
+        return send(content) && complete;
+    }};
+}
+
+struct Update : testing::Test {
+    // Runs the program against a release for which `installer` was signed, and whose download is `download`.
+    Program start(http::Response download, bool auto_download = true) {
+        desktop.write("installer", installer);
+        desktop.run_tool("minisign", {"-G", "-f", "-W", "-p", "key.pub", "-s", "key"});
+        desktop.run_tool("minisign", {"-S", "-s", "key", "-m", "installer"});
+        const std::uint16_t port = free_port();
+        const std::string manifest = fmt::format(
+            R"({{"version":"99.0.0","platforms":{{"test":{{"url":"http://127.0.0.1:{}/moved","signature":"{}"}}}}}})",
+            port, desktop.run_tool("base64", {"-w0", "installer.minisig"}));
+        server = must(http::Listener::start({.port = port}, [=](http::Request& request) -> http::Response {
+            if (request.headers.find("Accept") == "application/json") return whole(manifest);
+            if (request.target.path() == "/moved")
+                return {.status = 302, .headers = {{"Location", "/installer"}}, .body = "moved"};
+            return download;
+        }));
+
+        desktop.write(desktop.home().desktop_config(),
+                      desktop::user_config_text({.updates = {auto_download}}));
+        auto command =
+            desktop.command({}, {{"TEST_ENDPOINT", fmt::format("http://127.0.0.1:{}/latest.json", port)},
+                                 {"TEST_PUBKEY", desktop.run_tool("base64", {"-w0", "key.pub"})}});
+        command.program = must(platform::current_executable()).replace_filename("updatable-desktop");
+        return Program(command);
+    }
+
+    [[nodiscard]] bool installer_has_run() const {
+        return platform::path_exists(desktop.home().path() / "installed");
+    }
+
+    VirtualDesktop desktop;
+    std::string installer = installer_ending_with(0);
+    std::unique_ptr<http::Listener> server;
+};
+
+TEST_F(Update, InstallsAndRestartsWithoutLosingAnEvent) {
+    Program app = start(whole(installer));
+    desktop.wait_for_notification("Downloading update v99.0.0");
+    desktop.wait_for_log("Update v99.0.0 installed. Waiting for user to restart.");
+    EXPECT_TRUE(
+        contains(desktop.log(), fmt::format("Update progress: {0}/{0} bytes (100%)", installer.size())));
+
+    desktop.record_event();
+    // "Restart Now" has the focus as soon as the page has loaded.
+    desktop.press(kProgressWindow, "Return");
+    ASSERT_TRUE(eventually([&] {
+        desktop.run_tool("xdotool", {"key", "Return"});
+        return app.has_ended();
+    }));
+    const Outcome outcome = app.wait();
+    EXPECT_EQ(outcome.exit_code, 0U);
+    EXPECT_EQ(outcome.out, fmt::format("restarted on port {}\n", desktop.port()));
+    EXPECT_TRUE(desktop.has_kept_event());
+}
+
+TEST_F(Update, WaitsForConsentAndNeedsNoLength) {
+    const Program app = start(without_length(installer, true), false);
+    desktop.wait_until_shown("Update Available");
+    EXPECT_FALSE(installer_has_run());
+    desktop.press("Update Available", "Return");
+    desktop.wait_for_log("Update v99.0.0 installed.");
+    EXPECT_TRUE(installer_has_run());
+    EXPECT_FALSE(contains(desktop.log(), "Update progress"));
+}
+
+TEST_F(Update, TakesAClosedQuestionForANo) {
+    const Program app = start(whole(installer), false);
+    desktop.close("Update Available");
+    desktop.wait_for_log("User declined download of update v99.0.0.");
+}
+
+TEST_F(Update, RunsNothingThatIsTamperedWithCutShortOrMissing) {
+    const std::pair<http::Response, const char*> cases[] = {
+        {whole(installer + "#"), "the signature does not match the download"},
+        {without_length(installer.substr(0, 300'000), false), "Connection closed"},
+        {http::status_response(404), "Download request failed with status: 404"},
+    };
+    for (const auto& [download, reason] : cases) {
+        Program app = start(download);
+        desktop.wait_for_log(fmt::format("Failed to install update: {}", reason));
+        desktop.wait_until_shown(kProgressWindow);
+        EXPECT_EQ(app.stop().exit_code, 0U);
+        EXPECT_FALSE(installer_has_run());
+    }
+}
+
+TEST_F(Update, ReportsAnInstallerThatFails) {
+    installer = installer_ending_with(7);
+    const Program app = start(whole(installer));
+    desktop.wait_for_log("Failed to install update: the installer ended with exit code 7");
+}
+
+}  // namespace
+}  // namespace hl::test

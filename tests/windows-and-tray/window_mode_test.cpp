@@ -1,0 +1,197 @@
+// hl-desktop as its user meets it.
+#include "hl-base/text.h"
+#include "hl-desktop/user_config.h"
+#include "hl-http/listener.h"
+#include "hl-platform/file_system.h"
+#include "support/http.h"
+#include "support/results.h"
+#include "windows-and-tray/virtual_desktop.h"
+
+namespace hl::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr std::string_view kDashboard = "hl-desktop";
+
+struct WindowMode : testing::Test {
+    // With a module "hl-watcher" that is this script.
+    void configure_module(std::string_view script) {
+        desktop.write("modules/hl-watcher", script);
+        desktop.write(
+            home.desktop_config(),
+            desktop::user_config_text({.discovery_paths = {home.path() / "modules"},
+                                       .autostart = {.enabled = false, .modules = {{"hl-watcher"}}}}));
+    }
+
+    // The first run, with a dashboard that is this script.
+    Program start_with_page(std::string_view script) {
+        desktop.write("page/index.html", fmt::format(R"(<body><script>
+            const click = (attributes) => document.body.appendChild(Object.assign(document.createElement("a"), attributes)).click();
+            const report = (key, value) => fetch("/api/0/settings/" + key,
+                {{method: "POST", headers: {{"Content-Type": "application/json"}}, body: JSON.stringify(value)}});
+            {}
+        </script>)",
+                                                     script));
+        return Program(desktop.command({}, {{"HL_WEBUI_DIR", home.path() / "page"}}));
+    }
+
+    json::Value reported(const std::string& key) {
+        json::Value value;
+        EXPECT_TRUE(eventually([&] {
+            if (!desktop.is_shown(kDashboard)) return false;
+            const HttpReply reply = http_get(desktop.port(), "/api/0/settings/" + key);
+            if (reply.status == 200) value = reply.json();
+            return !value.is_null();
+        })) << key;
+        return value;
+    }
+
+    VirtualDesktop desktop;
+    const TempHome& home = desktop.home();
+};
+
+TEST_F(WindowMode, GreetsHidesWhenClosedAndComesBackForASecondLaunch) {
+    Program app(desktop.command());
+    desktop.wait_for_notification("Welcome to Hl-Desktop!");
+    desktop.close(kDashboard);
+    desktop.wait_until_shown(kDashboard, false);
+    EXPECT_EQ(http_get(desktop.port(), "/api/0/info").status, 200);
+
+    EXPECT_EQ(run(desktop.command({"--profile", "other"})).exit_code, 0U);
+    desktop.wait_for_notification("Horalog v0.14.3 is already running.");
+    desktop.wait_until_shown(kDashboard);
+    EXPECT_EQ(app.stop().exit_code, 0U);
+    EXPECT_THAT(desktop.log(), HasSubstr("Server shut down, exiting"));
+}
+
+TEST_F(WindowMode, StartsIntoTheTrayAfterACrashAndHeedsTheLockFile) {
+    configure_module("#!/bin/sh\nexec sleep 600");
+    const auto lock_file = home.desktop_config().parent_path() / "single_instance.lock";
+    desktop.write(lock_file, "");
+    std::filesystem::last_write_time(lock_file, {});
+    {
+        const Program killed(desktop.command());
+        desktop.wait_for_log("Started module");
+    }
+    must(platform::remove_file(home.desktop_log()));
+
+    Program app(desktop.command());
+    desktop.wait_for_log("Failed to get updater");
+    desktop.choose_from_tray({7});
+    EXPECT_TRUE(eventually([&] { return contains(desktop.opened_addresses(), "?src=tray"); }));
+    EXPECT_THAT(must(platform::read_file(fmt::format("/proc/{}/maps", app.id()))),
+                Not(HasSubstr("WebEngine")));
+
+    desktop.write(lock_file, "");
+    desktop.wait_until_shown(kDashboard);
+    EXPECT_FALSE(platform::path_exists(lock_file));
+}
+
+TEST_F(WindowMode, SwitchesAModuleAndTheLoginEntryFromTheTrayAndQuits) {
+    configure_module("#!/bin/sh\nexec sleep 600");
+    Program app(desktop.command());
+    desktop.wait_for_log("Started module: hl-watcher");
+
+    desktop.choose_from_tray({2, 1});
+    desktop.wait_for_log("Removed hl-watcher from autostart modules");
+    desktop.choose_from_tray({4});
+    desktop.wait_for_log("Autostart set to true (config and OS in sync)");
+    EXPECT_THAT(must(platform::read_file(home.roaming_app_data() / "autostart" / "hl-desktop.desktop")),
+                HasSubstr(fmt::format("Exec=\"{}\"\n", program_path("hl-desktop"))));
+
+    desktop.choose_from_tray({8});
+    EXPECT_EQ(app.wait().exit_code, 0U);
+}
+
+TEST_F(WindowMode, OpensTheAlertWindowForACrashAndGoesOnWhenItIsClosed) {
+    configure_module("#!/bin/sh\n[ -e crashed ] && exec sleep 600\ntouch crashed\nexit 3");
+    Program app(desktop.command());
+    desktop.close("Horalog");
+    desktop.wait_until_shown("Horalog", false);
+    EXPECT_THAT(desktop.log(), HasSubstr("Opened module-alert window for hl-watcher"));
+    EXPECT_EQ(app.stop().exit_code, 0U);
+}
+
+TEST_F(WindowMode, KeepsOnlyTheDashboardsOwnLinksInItsWindow) {
+    const Program app = start_with_page(R"js(
+        const stayed = [];
+        onclick = (event) => { stayed.push(event.target.getAttribute("href")); event.preventDefault(); };
+        for (const href of ["#/a", "https://127.0.0.1:1/", "about:blank", "javascript:void(0)",
+                            "http://localhost.evil.example/", "http://localhost@evil.example/", "mailto:a@b.example"]) {
+            click({href});
+        }
+        report("stayed", stayed);
+        __hlInvoke("set_autostart_enabled", {enabled: false}).catch((error) => report("refusal", error));
+    )js");
+    EXPECT_EQ(reported("stayed"),
+              parsed(R"js(["#/a", "https://127.0.0.1:1/", "about:blank", "javascript:void(0)"])js"));
+    EXPECT_EQ(reported("refusal"), "command `set_autostart_enabled` is not allowed here");
+    ASSERT_TRUE(eventually([&] { return split(desktop.opened_addresses(), "\n").size() > 3; }));
+    const std::string opened = desktop.opened_addresses();
+    EXPECT_THAT(split(trim(opened), "\n"),
+                testing::UnorderedElementsAre("http://localhost.evil.example/",
+                                              "http://localhost@evil.example/", "mailto:a@b.example"));
+}
+
+TEST_F(WindowMode, ZoomsByKeyAndSendsNewWindowsToTheBrowser) {
+    const Program app = start_with_page(R"js(
+        onresize = () => devicePixelRatio > 1 && report("zoomed", true);
+        onkeydown = (event) => event.key === "n" && open("https://new.example/");
+        report("ready", true);
+    )js");
+    reported("ready");
+    desktop.press(kDashboard, "ctrl+equal");
+    reported("zoomed");
+    desktop.press(kDashboard, "n");
+    EXPECT_TRUE(eventually([&] { return desktop.opened_addresses() == "https://new.example/\n"; }));
+}
+
+TEST_F(WindowMode, SavesAnExportInDownloadsBesideAnOlderOne) {
+    desktop.write("Downloads/export.json", "older");
+    const Program app = start_with_page(
+        R"(click({href: URL.createObjectURL(new Blob(["newer"])), download: "export.json"});)");
+    desktop.wait_for_log("Download finished: success=true");
+    EXPECT_EQ(must(platform::read_file(home.path() / "Downloads/export.json")), "older");
+    EXPECT_EQ(must(platform::read_file(home.path() / "Downloads/export (1).json")), "newer");
+}
+
+TEST_F(WindowMode, KeepsTheDashboardsLocalStorageFromRunToRun) {
+    for (const std::string run : {"first", "second"}) {
+        Program app = start_with_page(fmt::format(
+            R"(localStorage.runs = (localStorage.runs ?? "") + "x"; report("{}", localStorage.runs);)", run));
+        EXPECT_EQ(reported(run), run == "first" ? "x" : "xx");
+        EXPECT_EQ(app.stop().exit_code, 0U);
+        must(platform::remove_file(home.desktop_config()));
+    }
+}
+
+TEST_F(WindowMode, SaysThatThePortIsTakenAndWaitsToBeStopped) {
+    const auto other = must(http::Listener::start({.port = desktop.port()}, {}));
+    Program app(desktop.command());
+    desktop.press("Error", "Return");
+    desktop.wait_until_shown("Error", false);
+    EXPECT_FALSE(app.has_ended());
+    EXPECT_EQ(app.stop().exit_code, 0U);
+}
+
+TEST_F(WindowMode, LosesNoEventWhenTheDisplayGoesAway) {
+    Program app = start_with_page(R"(report("ready", true);)");
+    reported("ready");
+    desktop.record_event();
+    desktop.end_display();
+    app.wait();
+    EXPECT_TRUE(desktop.has_kept_event());
+}
+
+TEST(WindowModeWithoutADisplay, IsAFatalStop) {
+    const TempHome home;
+    const Outcome outcome =
+        run(home.command("hl-desktop", {}, {{"DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", "xcb"}}));
+    EXPECT_EQ(outcome.exit_code, 101U);
+    EXPECT_THAT(outcome.err, HasSubstr("platform plugin"));
+}
+
+}  // namespace
+}  // namespace hl::test
