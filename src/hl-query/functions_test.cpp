@@ -164,7 +164,7 @@ TEST_F(Builtins, ReportTheFirstFaultOfARule) {
     EXPECT_THAT(answer(with_regex(R"("(", "ignore_case": true)") + ";"), StartsWith(not_compiled + "'(': '"));
     EXPECT_THAT(answer(R"(filter_keyvals_regex([], "v", "(");)"), StartsWith(not_compiled + "'(': "));
     EXPECT_EQ(answer(with_regex(R"("x", "select_keys": [])") + ";"),
-              not_compiled + "'x': 'select_keys must not be empty\")");
+              not_compiled + "'x': 'Parsing error at position 0: select_keys must not be empty\")");
 }
 
 TEST_F(Builtins, PrintLogsEachArgument) {

@@ -11,7 +11,7 @@ namespace hl::transform {
 namespace {
 
 bool matches(const ClassifyRule& rule, const json::Object& data) {
-    if (!rule.regex) return false;
+    if (!rule.regex || rule.empty_pattern) return false;
     const auto found_in = [&](const json::Value* value) {
         const std::string* text = value != nullptr ? value->as_string() : nullptr;
         return text != nullptr && rule.regex->is_match(*text).value_or(false);
@@ -39,11 +39,12 @@ std::vector<const CategoryRule*> ranked(std::span<const CategoryRule> rules) {
 
 Result<ClassifyRule> new_regex_rule(std::string_view pattern, bool ignore_case,
                                     std::optional<std::vector<std::string>> select_keys) {
-    if (select_keys && select_keys->empty()) return fail("select_keys must not be empty");
-    if (pattern.empty()) return ClassifyRule();
+    if (select_keys && select_keys->empty()) {
+        return fail("Parsing error at position 0: select_keys must not be empty");
+    }
     HL_TRY_ASSIGN(auto regex,
                   classify_regex_cache().compile(fmt::format("{}{}", ignore_case ? "(?i)" : "", pattern)));
-    return ClassifyRule{std::move(regex), std::move(select_keys)};
+    return ClassifyRule{std::move(regex), std::move(select_keys), pattern.empty()};
 }
 
 std::vector<Event> categorize(std::vector<Event> events, std::span<const CategoryRule> rules) {

@@ -16,11 +16,13 @@ namespace hl::transform {
 // Matches an event when the pattern is found in one of the texts at the top level of its data. A match that
 // fails counts as none.
 struct ClassifyRule {
-    std::shared_ptr<const Regex> regex;                   // null in a rule that matches nothing
+    std::shared_ptr<const Regex> regex;                   // null in a rule of the type "none"
     std::optional<std::vector<std::string>> select_keys;  // none to search under every key
+    bool empty_pattern = false;                           // matches nothing, though its pattern is compiled
 };
 
-// An empty pattern gives a rule that matches nothing. Refuses an empty list of keys.
+// An empty pattern gives a rule that matches nothing. Refuses an empty list of keys, in the words of a
+// pattern that does not compile, so that callers report both alike.
 [[nodiscard]] Result<ClassifyRule> new_regex_rule(std::string_view pattern, bool ignore_case,
                                                   std::optional<std::vector<std::string>> select_keys);
 
@@ -31,8 +33,7 @@ struct CategoryRule {
 };
 
 // Sets "$category" to the path of the matching rule with the highest priority, of several such the last, or
-// else to
-// ["Uncategorized"].
+// else to ["Uncategorized"].
 [[nodiscard]] std::vector<Event> categorize(std::vector<Event> events, std::span<const CategoryRule> rules);
 
 struct TagRule {

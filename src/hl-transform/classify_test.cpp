@@ -1,6 +1,7 @@
 #include "hl-transform/classify.h"
 
 #include "hl-transform/notation_test.h"
+#include "hl-transform/regex_cache.h"
 
 namespace hl::transform {
 namespace {
@@ -46,6 +47,12 @@ TEST(Categorize, SearchesOnlyTopLevelTextsUnderTheSelectedKeys) {
         EXPECT_EQ(category_of(data, {{{"A"}, candidate}}), matches ? R"(["A"])" : R"(["Uncategorized"])")
             << data;
     }
+}
+
+TEST(NewRegexRule, CachesEvenTheEmptyPatternAndRefusesNoKeysAsAParseError) {
+    EXPECT_EQ(rule("", true).regex, test::must(classify_regex_cache().compile("(?i)")));
+    EXPECT_EQ(new_regex_rule("x", false, std::vector<std::string>()).error(),
+              "Parsing error at position 0: select_keys must not be empty");
 }
 
 TEST(Tag, ListsEachMatchingTagOnceInByteOrderAndLeavesSharedDataAlone) {
