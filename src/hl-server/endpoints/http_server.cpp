@@ -1,6 +1,7 @@
 #include "hl-server/endpoints/http_server.h"
 
 #include <ranges>
+#include <utility>
 
 #include "hl-models/requests.h"
 #include "hl-platform/host_name.h"
@@ -51,6 +52,19 @@ Result<Router> mount_routes(const HLConfig& config) {
     return router;
 }
 
+// A route that chose a header of its own keeps it.
+void add_security_headers(http::Response& response) {
+    for (const auto& [name, value] : {std::pair{"X-Content-Type-Options", "nosniff"},
+                                      {"X-Frame-Options", "SAMEORIGIN"},
+                                      {"Permissions-Policy", "interest-cohort=()"}}) {
+        if (response.headers.find(name)) {
+            kLog.warn("Response already has a {} header; leaving it", name);
+        } else {
+            response.headers.add(name, value);
+        }
+    }
+}
+
 // The road of every request. Nothing in it changes once the server runs, but for what `state` guards itself.
 struct Pipeline {
     std::unique_ptr<ServerState> state;
@@ -75,9 +89,7 @@ struct Pipeline {
 
         http::Response response = router.route(*state, request);
 
-        response.headers.add("X-Content-Type-Options", "nosniff");
-        response.headers.add("X-Frame-Options", "SAMEORIGIN");
-        response.headers.add("Permissions-Policy", "interest-cohort=()");
+        add_security_headers(response);
         if (!extension_scope.blocks(request)) cors.on_response(request, response);
         return response;
     }
