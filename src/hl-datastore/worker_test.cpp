@@ -64,6 +64,9 @@ TEST(Worker, ADurableOperationHasCommittedWhenItReturns) {
 TEST(Worker, ClosingOrReleasingLeavesEverythingInTheOneFile) {
     for (const bool closes : {true, false}) {
         const DatabaseFile file;
+        // Large enough that the integrity check is still reading when the store goes, which stops it quietly.
+        file.create({bucket_with("big", bulky_events(20'000))});
+        const test::LogCapture log;
         std::optional store = file.open();
         must(store->create_bucket(bucket_with("b")));
         must(store->insert_events("b", events_from("0..1")));
@@ -74,7 +77,8 @@ TEST(Worker, ClosingOrReleasingLeavesEverythingInTheOneFile) {
             store.reset();
         }
         EXPECT_THAT(must(platform::list_folder(file.path().parent_path())), ElementsAre(file.path()));
-        EXPECT_EQ(file.number("SELECT count(*) FROM events"), 1);
+        EXPECT_EQ(file.number("SELECT count(*) FROM events"), 20'001);
+        EXPECT_EQ(log.count("Could not run database integrity check"), 0);
     }
 }
 
@@ -141,6 +145,50 @@ TEST(Worker, AReaderFollowsWhatAnotherConnectionCommits) {
     EXPECT_EQ(events_in(reader, "b"), "#1 0..1");
     EXPECT_THAT(bucket_ids(reader), ElementsAre("b"));
     EXPECT_FALSE(reader.delete_bucket("b"));
+}
+
+TEST(Worker, EveryOperationServesSeveralThreadsAtOnce) {
+    const DatabaseFile file;
+    const auto store = file.open();
+    const auto work = [store](const std::string& id) {
+        const std::string key = "settings." + id;
+        must(store.create_bucket(bucket_with(id, "0..1 a")));
+        EXPECT_EQ(must(store.get_bucket(id)).id, id);
+        EXPECT_TRUE(must(store.get_buckets()).contains(id));
+        must(store.insert_events(id, events_from("2..3 b")));
+        EXPECT_THAT(must(store.filter_events(id, events_from("4..5 c"))), ElementsAre(event_from("4..5 c")));
+        const Event beat = must(store.heartbeat(id, event_from("3..4 b"), 5));
+        EXPECT_EQ(must(store.get_event(id, *beat.id)), event_from("2..4 b"));
+        EXPECT_EQ(must(store.get_event_count(id)), 2);
+        EXPECT_EQ(must(store.get_events_unclipped(id, {second(1), second(1)})), events_from("0..1 a"));
+        EXPECT_EQ(must(store.get_events_page(id, {.size = 5})).events, events_from("0..1 a | 2..4 b"));
+        must(store.delete_events_by_id(id, std::vector{*beat.id}));
+        EXPECT_EQ(must(store.get_events(id)), events_from("0..1 a"));
+
+        must(store.set_key_value(key, "1"));
+        must(store.set_key_value_commit(key, "2"));
+        must(store.set_key_value_field(key, "f", 3));
+        EXPECT_EQ(must(store.get_key_values(key)), (KeyValues{{key, R"({"f":3})"}}));
+        must(store.delete_key_value(key));
+        EXPECT_FALSE(store.get_key_value(key));
+        must(store.reload_privacy_filters());
+
+        must(store.rename_bucket(id, id + "r"));
+        must(store.reload_buckets());
+        platform::File exported = must(platform::File::temporary());
+        EXPECT_EQ(must(store.export_json(id + "r", exported)), id + "r");
+        must(store.export_csv(id + "r", {}, exported));
+        EXPECT_EQ(must(store.migrate_hostname("host")), 0);
+        EXPECT_EQ(must(store.merge_legacy_android_buckets()), 0);
+        must(store.delete_bucket(id + "r"));
+        must(store.force_commit());
+    };
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back(work, fmt::format("b{}", i));
+    threads.clear();
+    store.close();
+    EXPECT_EQ(store.failed_commits(), 0);
+    EXPECT_EQ(file.number("SELECT count(*) FROM buckets") + file.number("SELECT count(*) FROM key_value"), 0);
 }
 
 TEST(Worker, ServesManyThreadsAndAnswersAllOfThemWhenItCloses) {
