@@ -80,7 +80,7 @@ NotifyResult<std::optional<bool>> Activity::check_user_active() {
 NotifyResult<CategoryDurations> Activity::durations_of_today() {
     const Day day = clock_.today();
     if (const std::lock_guard lock(mutex_);
-        today_ && today_->day == day && clock_.now() - today_->stored < kCacheLifetime) {
+        today_ && today_->day == day && clock_.is_within(today_->stored, kCacheLifetime)) {
         return today_->durations;
     }
     HL_TRY_ASSIGN(CategoryDurations durations, durations_of(day));

@@ -41,6 +41,13 @@ TEST_F(Activities, RememberTodayForAMinuteButNotIntoTheNextDay) {
     EXPECT_EQ(requests_for("/query"), 2U);
     clock.advance(30s);
     EXPECT_EQ(day_asked_for(), 5);
+
+    // A clock set back within the day asks again, instead of keeping the answer until it is there again.
+    clock.set(at("2025-02-05T12:00:00Z"));
+    EXPECT_EQ(day_asked_for(), 5);
+    clock.set(at("2025-02-05T08:00:00Z"));
+    EXPECT_EQ(day_asked_for(), 5);
+    EXPECT_EQ(requests_for("/query"), 5U);
 }
 
 TEST_F(Activities, TakeMoreThanTenSecondsForPresence) {

@@ -54,7 +54,9 @@ void refresh_threshold_alert(AlertState& state, const Clock& clock, Activity& ac
     if (const Day today = clock.today(); today != progress.day) progress = {.day = today};
 
     const Timestamp now = clock.now();
-    if (now <= progress.last_queried + time_to_next_threshold(state, clock)) return;
+    // A clock that was set back past the last answer must not hold up the next one for as long.
+    const bool set_back = now < progress.last_queried;
+    if (!set_back && now <= progress.last_queried + time_to_next_threshold(state, clock)) return;
     progress.last_queried = now;
 
     const auto durations = activity.query_category_durations(std::nullopt, Levels::All);

@@ -52,6 +52,18 @@ TEST_F(Alerts, ArmAgainAtFourWithNoneOfYesterdaysTime) {
                 ElementsAre("05 04:25:10 Time spent | Work: 15m", "05 04:40:10 Time spent | Work: 30m"));
 }
 
+TEST_F(Alerts, AskAtOnceWhenTheClockIsSetBackPastTheLastAnswer) {
+    day_result = [this, asked = 0](const TimeInterval&) mutable {
+        if (++asked > 1) return work_result(70 * 60);
+        clock.set(clock.now() - 1h);
+        return work_result(50 * 60);
+    };
+    run_from_to("2025-02-04T12:00:00Z", "2025-02-04T12:05:00Z");
+    monitor({{"Work", {}, {60}}});
+    // Ten minutes after the answer that came as the clock went back, not ten minutes after 12:00.
+    EXPECT_THAT(toasts, ElementsAre("04 11:10:10 Time spent | Work: 1h (1h 10m)"));
+}
+
 TEST_F(Alerts, KeepTheLeaseAliveEvenWhenThereAreNone) {
     run_from_to("2025-02-04T12:00:00Z", "2025-02-04T12:00:35Z");
     monitor({});

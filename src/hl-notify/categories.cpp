@@ -46,7 +46,7 @@ std::vector<client::CategoryRule> default_categories() {
 }
 
 std::vector<ClassSetting> CategoryRules::load_categories() {
-    if (const std::lock_guard lock(mutex_); cache_ && clock_.now() - cache_->fetched < kCacheLifetime) {
+    if (const std::lock_guard lock(mutex_); cache_ && clock_.is_within(cache_->fetched, kCacheLifetime)) {
         return cache_->classes;
     }
     std::vector<ClassSetting> classes = fetch_classes();

@@ -19,6 +19,11 @@ TEST_F(Categories, AreAskedForEveryFiveMinutesWhateverTheAnswer) {
     EXPECT_EQ(rules.get_categories(), default_categories());
     clock.advance(1s);
     EXPECT_THAT(rules.get_categories(), ElementsAre(client::CategoryRule{{"A", "B"}, {"none"}}));
+
+    // Nor does a clock that is set back keep them for longer.
+    settings["classes"] = R"([{"name":["C"],"rule":{"type":"none"}}])";
+    clock.set(clock.now() - 24h);
+    EXPECT_THAT(rules.get_categories(), ElementsAre(client::CategoryRule{{"C"}, {"none"}}));
 }
 
 TEST_F(Categories, AreAllDiscardedForOneThatDoesNotRead) {

@@ -24,6 +24,13 @@ public:
     void wait_for_shutdown();
     [[nodiscard]] bool shutting_down() { return !wait(Duration()); }
     [[nodiscard]] Day today() const { return activity_day(now(), zone()); }
+
+    // Whether less than `lifetime` has passed since `then`. A `then` ahead of the clock counts as long past:
+    // the clock has been set back, and the time until it comes round again could be anything.
+    [[nodiscard]] bool is_within(Timestamp then, Duration lifetime) const {
+        const Timestamp current = now();
+        return then <= current && current - then < lifetime;
+    }
 };
 
 // The computer's clocks and time zone. Any thread may use it.
