@@ -1,3 +1,4 @@
+#include <atomic>
 #include <future>
 
 #include "support/fake_server.h"
@@ -87,24 +88,31 @@ TEST_F(Convergence, ThePlainCommandPullsByHostFolder) {
     EXPECT_THAT(run(laptop.command({"sync"})).err, StartsWith("Error: \"all 1 peers failed; last error: "));
 }
 
+// Passes each request on to the device's server, and calls `then` once the server has answered it.
+std::unique_ptr<FakeServer> relay_to(Device& device, std::function<void(const SeenRequest&)> then) {
+    return std::make_unique<FakeServer>([&device, then = std::move(then)](const SeenRequest& request) {
+        const std::vector<std::string_view> line = split(request.line, " ");
+        const HttpReply reply = http_request(
+            device.server().port(),
+            {.method = std::string(line[0]), .target = std::string(line[1]), .body = request.body});
+        then(request);
+        return json_reply(reply.body, reply.status);
+    });
+}
+
 // Runs hl-sync through a relay to its server, and kills it while it waits for the answer to the first request
 // that `is_fatal` picks. The server has served that request.
 void kill_during(Device& device, const Arguments& arguments,
                  std::function<bool(const SeenRequest&)> is_fatal) {
     std::promise<void> reached;
     std::promise<void> killed;
-    const FakeServer relay([&](const SeenRequest& request) {
-        const std::vector<std::string_view> line = split(request.line, " ");
-        const HttpReply reply = http_request(
-            device.server().port(),
-            {.method = std::string(line[0]), .target = std::string(line[1]), .body = request.body});
+    const auto relay = relay_to(device, [&](const SeenRequest& request) {
         if (is_fatal(request)) {
             reached.set_value();
             killed.get_future().wait();
         }
-        return json_reply(reply.body, reply.status);
     });
-    Program program(device.command(arguments, {}, relay.port()));
+    Program program(device.command(arguments, {}, relay->port()));
     EXPECT_EQ(reached.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready)
         << program.out();
     program.kill();
@@ -133,6 +141,27 @@ TEST_F(Convergence, ACopyOfSeveralPagesThatIsKilledIsCompletedExactly) {
     desktop.hl_sync({"sync", "--mode", "pull"});
     EXPECT_EQ(desktop.events("window-synced-from-laptop"), described(history));
     EXPECT_THAT(desktop.hl_sync({"sync", "--mode", "pull"}), HasSubstr("Pulled 0 new events"));
+}
+
+TEST_F(Convergence, APushKeepsUpWithAWatcherThatWritesMeanwhile) {
+    Events history;
+    for (int i = 0; i < 12'000; ++i) history.push_back(span(i, i + 1, i % 2));
+    laptop.record("window", history);
+
+    // Whenever events have been read, the newest one grows, as a watcher's heartbeats make it.
+    std::atomic<int> beats = 0;
+    const auto relay = relay_to(laptop, [&](const SeenRequest& request) {
+        if (contains(request.line, "/events")) {
+            const int beat = ++beats;
+            laptop.beat("window", span(12'000 + beat, 12'000 + beat, 1));
+        }
+    });
+    EXPECT_EQ(run(laptop.command({"sync", "--mode", "push"}, {}, relay->port())).exit_code, 0U);
+    EXPECT_GT(beats, 3);
+
+    laptop.hl_sync({"sync", "--mode", "push"});
+    desktop.hl_sync({"sync", "--mode", "pull"});
+    EXPECT_EQ(desktop.events("window-synced-from-laptop"), laptop.events("window"));
 }
 
 }  // namespace
