@@ -46,7 +46,8 @@ std::vector<std::string> environment_of(const Command& command) {
     std::vector<std::string> entries;
     for (char** inherited = environ; *inherited; ++inherited) {
         std::string entry = *inherited;
-        if (!command.environment.contains(entry.substr(0, entry.find('=')))) entries.push_back(std::move(entry));
+        if (!command.environment.contains(entry.substr(0, entry.find('='))))
+            entries.push_back(std::move(entry));
     }
     for (const auto& [name, value] : command.environment) {
         if (value) entries.push_back(name + '=' + *value);
@@ -126,8 +127,10 @@ IoResult<pid_t> start(const Launch& launch) {
     return fail(IoError(std::error_code(code, std::generic_category())));
 }
 
-// PR_SET_PDEATHSIG reaches the child but not what it starts, such as the commands of a script. So we hold both
-// ends of an unused pipe and ask for SIGKILL to the group when either closes, as they do however we end.
+// PR_SET_PDEATHSIG reaches the child but not what it starts, such as the commands of a script. So we hold
+// both ends of an unused pipe and ask for SIGKILL to the group when either closes, as they do however we end.
+// The system keeps the group itself as the owner, not its number, so a close after the reap reaches nobody
+// new.
 void kill_group_on_close(const Pipe& lifeline, pid_t group) {
     for (const int end : {descriptor(lifeline.reader), descriptor(lifeline.writer)}) {
         if (::fcntl(end, F_SETOWN, -group) == 0 && ::fcntl(end, F_SETSIG, SIGKILL) == 0) {
@@ -138,8 +141,8 @@ void kill_group_on_close(const Pipe& lifeline, pid_t group) {
 
 }  // namespace
 
-// The child is reaped only in the destructor. Until then its number, which is also that of its group, cannot go
-// to another process, and is safe to signal.
+// The child is reaped only in the destructor. Until then its number, which is also that of its group, cannot
+// go to another process, and is safe to signal.
 struct ChildProcess::State {
     pid_t pid;
     File out;

@@ -32,7 +32,8 @@ std::string describe(const Module& module) {
         "Module {{ path: {}, run_state: {}, pid: {}, started_at: {}, restart_count: {}, generation: {}, "
         "pending_shutdown: {}, args: {} }}",
         platform::path_quoted(module.program.path), describe(module.run_state), describe(module.pid),
-        describe(started_at), module.restart_count, module.generation, module.pending_shutdown, describe(args));
+        describe(started_at), module.restart_count, module.generation, module.pending_shutdown,
+        describe(args));
 }
 
 void log_modules(const std::map<std::string, Module>& modules) {
@@ -47,7 +48,8 @@ void log_modules(const std::map<std::string, Module>& modules) {
 Supervisor::Supervisor(ManagerOptions options, FrontEnd& front_end)
     : options_(std::move(options)), front_end_(front_end) {
     for (auto& [name, program] : discover_modules(options_)) modules_[name].program = std::move(program);
-    for (const std::string& name : autostart_modules(options_, modules_.contains(kNotifyModule))) start_module(name);
+    for (const std::string& name : autostart_modules(options_, modules_.contains(kNotifyModule)))
+        start_module(name);
     inbox_->send(message::Init{});
 }
 
@@ -56,7 +58,9 @@ void Supervisor::handle(const ModuleMessage& message, Instant now) {
                    [&](const message::Started& started) { on_started(started, now); },
                    [&](const message::StartFailed& failed) { runners_.erase(failed.run); },
                    [&](const message::Stopped& stopped) { on_stopped(stopped, now); },
-                   [&](const message::Notification& shown) { front_end_.show_notification(shown.title, shown.message); },
+                   [&](const message::Notification& shown) {
+                       front_end_.show_notification(shown.title, shown.message);
+                   },
                    [&](message::Init) { show_module_states(); },
                    [&](const message::ToggleModule& click) { toggle_module(click.name); },
                    [&](message::ToggleNotifications) { toggle_notifications(); },
@@ -116,13 +120,16 @@ void Supervisor::on_stopped(const message::Stopped& stopped, Instant now) {
     kManagerLog.info("Stopped module: {} (pid {})", name, stopped.pid);
     Module& module = modules_.at(name);
     if (stopped.run.generation != module.generation) {
-        kManagerLog.debug("Ignoring stale Stopped for {}: pid {} ≠ tracked {}", name, stopped.pid, module.pid.value_or(0));
+        // The newer start may not have a process yet.
+        kManagerLog.debug("Ignoring stale Stopped for {}: pid {} ≠ tracked {}", name, stopped.pid,
+                          module.pid ? std::to_string(*module.pid) : "none");
         return;
     }
 
     module.run_state = false;
     module.pid.reset();
-    if (now - std::exchange(module.started_at, std::nullopt).value_or(now) >= kStableUptime) module.restart_count = 0;
+    if (now - std::exchange(module.started_at, std::nullopt).value_or(now) >= kStableUptime)
+        module.restart_count = 0;
     if (stopped.exit_code == 0) {
         kManagerLog.info("Module {} exited successfully", name);
     } else {
@@ -141,19 +148,22 @@ void Supervisor::schedule_module_restart(const RunId& crashed, Instant now) {
     if (module.restart_count >= kMaxRestarts) {
         module.pending_shutdown = true;
         front_end_.show_module_alert(
-            name, fmt::format("Couldn’t restart after several tries, so it was left stopped.\n\nOpen the Horalog tray menu "
-                              "and choose Open log folder, then check the log for “{}” for the error details.",
-                              name));
+            name,
+            fmt::format(
+                "Couldn’t restart after several tries, so it was left stopped.\n\nOpen the Horalog tray menu "
+                "and choose Open log folder, then check the log for “{}” for the error details.",
+                name));
         return;
     }
 
     const unsigned attempt = module.restart_count + 1;
     const std::chrono::seconds wait(1 << attempt);
-    kManagerLog.error("Module {} crashed (attempt {} of {}); restarting in {}s", name, attempt, kMaxRestarts, wait.count());
-    front_end_.show_module_alert(
-        name, fmt::format("Stopped unexpectedly. Restarting in {} seconds…\n"
-                          "Automatic retry {} of {} — you don’t need to do anything yet.",
-                          wait.count(), attempt, kMaxRestarts));
+    kManagerLog.error("Module {} crashed (attempt {} of {}); restarting in {}s", name, attempt, kMaxRestarts,
+                      wait.count());
+    front_end_.show_module_alert(name,
+                                 fmt::format("Stopped unexpectedly. Restarting in {} seconds…\n"
+                                             "Automatic retry {} of {} — you don’t need to do anything yet.",
+                                             wait.count(), attempt, kMaxRestarts));
     restarts_.emplace(now + wait, Restart{crashed, attempt});
 }
 

@@ -26,9 +26,13 @@ protected:
     }
 
     void show_module_states(const ModuleStates& shown) override { states = shown; }
-    void show_module_alert(const std::string& name, const std::string& text) override { told.push_back(name + ": " + text); }
+    void show_module_alert(const std::string& name, const std::string& text) override {
+        told.push_back(name + ": " + text);
+    }
     void show_module_recovery(const std::string& name) override { told.push_back(name + " is back"); }
-    void show_notification(const std::string& title, const std::string& text) override { told.push_back(title + '/' + text); }
+    void show_notification(const std::string& title, const std::string& text) override {
+        told.push_back(title + '/' + text);
+    }
 
     void start(std::vector<ModuleEntry> autostart = {}) {
         options.config.autostart.modules = std::move(autostart);
@@ -72,7 +76,8 @@ protected:
     bool datastore_works = true;
     ManagerOptions options{
         .module_dirs = {folder.path()},
-        .save_autostart_change = [this](const std::string& name, bool on) { saved.push_back((on ? '+' : '-') + name); },
+        .save_autostart_change = [this](const std::string& name,
+                                        bool on) { saved.push_back((on ? '+' : '-') + name); },
         .write_notify_enabled =
             [this](bool on) {
                 if (datastore_works) saved.push_back(on ? "notify on" : "notify off");
@@ -115,15 +120,19 @@ TEST_F(Supervision, ACrashingModuleIsRestartedAfterTwoFourAndEightSecondsAndThen
         advance(wait - 1ms);
         EXPECT_FALSE(supervisor->has_processes());
         advance(1ms);
-        EXPECT_EQ(log.count(fmt::format("Module hl-a crashed (attempt {} of 3); restarting in {}s", attempt, wait.count())), 1U);
-        expected.push_back(fmt::format("hl-a: Stopped unexpectedly. Restarting in {} seconds…\nAutomatic retry {} of 3 — you "
-                                       "don’t need to do anything yet.", wait.count(), attempt));
+        EXPECT_EQ(log.count(fmt::format("Module hl-a crashed (attempt {} of 3); restarting in {}s", attempt,
+                                        wait.count())),
+                  1U);
+        expected.push_back(fmt::format(
+            "hl-a: Stopped unexpectedly. Restarting in {} seconds…\nAutomatic retry {} of 3 — you "
+            "don’t need to do anything yet.",
+            wait.count(), attempt));
         expected.push_back("hl-a is back");
     }
     settle();
     expected.push_back(
-        "hl-a: Couldn’t restart after several tries, so it was left stopped.\n\nOpen the Horalog tray menu and choose "
-        "Open log folder, then check the log for “hl-a” for the error details.");
+        "hl-a: Couldn’t restart after several tries, so it was left stopped.\n\nOpen the Horalog tray menu "
+        "and choose Open log folder, then check the log for “hl-a” for the error details.");
     EXPECT_EQ(told, expected);
     EXPECT_EQ(module.runs().size(), 4U);
     EXPECT_FALSE(supervisor->next_restart());
@@ -159,6 +168,18 @@ TEST_F(Supervision, AStartByHandCallsOffTheRestart) {
     EXPECT_EQ(log.count("Skipping automatic restart of hl-a: state changed during backoff"), 1U);
 }
 
+TEST_F(Supervision, AStopDuringTheWaitCallsOffTheRestart) {
+    const Puppet notify(folder / "hl-notify", "exit 3");
+    options.notify_enabled = true;
+    start();
+    settle();
+    send(message::ToggleNotifications{});
+    advance(2s);
+    EXPECT_FALSE(supervisor->has_processes());
+    EXPECT_EQ(notify.runs().size(), 1U);
+    EXPECT_EQ(log.count("Skipping automatic restart of hl-notify: state changed during backoff"), 1U);
+}
+
 TEST_F(Supervision, StoppingAllLeavesNoRestartToWaitFor) {
     const Puppet module(folder / "hl-a", "exit 3");
     start({{"hl-a"}});
@@ -175,7 +196,9 @@ TEST_F(Supervision, TheEndOfAFloodOfOutputIsKeptAndLogged) {
     const Stopped stopped = deliver_until<Stopped>();
     EXPECT_TRUE(stopped.stdout_tail == flood.substr(0, 65'535) + '\n');
     EXPECT_TRUE(stopped.stderr_tail == flood.substr(0, 65'529) + "\n\xFF end\n");
-    EXPECT_EQ(log.count("ERROR hl_desktop_lib::manager: Module hl-a stderr: " + flood.substr(0, 65'529) + "\n\uFFFD end"), 1U);
+    EXPECT_EQ(log.count("ERROR hl_desktop_lib::manager: Module hl-a stderr: " + flood.substr(0, 65'529) +
+                        "\n\uFFFD end"),
+              1U);
 }
 
 TEST_F(Supervision, AClickStartsOrStopsAModuleAndSavesTheChoice) {
@@ -255,7 +278,8 @@ TEST_F(Supervision, SwitchedOffAndOnAtOnceTheOldProcessIsNoCrashOfTheNew) {
     send(message::ToggleNotifications{});
     // Held back, so that it is sure to arrive between the new start and its report.
     ModuleMessage old_end;
-    while (!std::holds_alternative<Stopped>(old_end)) old_end = test::must(supervisor->inbox().receive_for(60s));
+    while (!std::holds_alternative<Stopped>(old_end))
+        old_end = test::must(supervisor->inbox().receive_for(60s));
     send(message::ToggleNotifications{});
     send(old_end);
 
@@ -269,7 +293,8 @@ TEST_F(Supervision, AnOlderNotificationServiceIsStartedAgainWithoutTheOption) {
     const std::string complaint = "if --output-only err Error: No such option: --output-only\n";
     const Puppet notify(folder / "hl-notify", "");
     options.notify_enabled = true;
-    for (const auto& [script, runs] : {std::pair{complaint + "exit 1", 1U}, {"exit 2", 2U}, {complaint + "exit 2", 4U}}) {
+    for (const auto& [script, runs] :
+         {std::pair{complaint + "exit 1", 1U}, {"exit 2", 2U}, {complaint + "exit 2", 4U}}) {
         notify.set_script(script);
         start();
         settle();
