@@ -124,7 +124,8 @@ Result<std::string> edit_autostart_modules(std::string_view text, std::string_vi
     const TomlNode* autostart = root.find("autostart");
     const TomlNode* modules = autostart ? autostart->find("modules") : nullptr;
     if (!modules) return fail("Config file has no [autostart] modules list");
-    if (modules->kind != TomlNode::Kind::Array) return fail("Config file's [autostart] modules is not a list");
+    if (modules->kind != TomlNode::Kind::Array)
+        return fail("Config file's [autostart] modules is not a list");
 
     std::string edited(text);
     const Indices matches = matching_entry_indices(*modules, name);

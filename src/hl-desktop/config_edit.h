@@ -13,9 +13,10 @@ namespace hl::desktop {
 // Every writer of the file holds this from before it reads until after it has written.
 [[nodiscard]] std::unique_lock<std::mutex> lock_config_for_writing();
 
-// The text with the module added to the autostart list or taken off it. The arguments of an entry that goes are
-// kept under [module_args].
-[[nodiscard]] Result<std::string> edit_autostart_modules(std::string_view text, std::string_view name, bool enabled);
+// The text with the module added to the autostart list or taken off it. The arguments of an entry that goes
+// are kept under [module_args].
+[[nodiscard]] Result<std::string> edit_autostart_modules(std::string_view text, std::string_view name,
+                                                         bool enabled);
 
 // Makes that change in the file, and logs the outcome. After a failure the file is as it was.
 void save_autostart_change(const std::filesystem::path& path, std::string_view name, bool enabled);

@@ -18,7 +18,8 @@ struct Edit {
     std::string after;
 };
 
-void expect_edits(bool enabled, const std::vector<Edit>& edits, const std::string& head = "", const std::string& tail = "") {
+void expect_edits(bool enabled, const std::vector<Edit>& edits, const std::string& head = "",
+                  const std::string& tail = "") {
     for (const auto& [before, after] : edits) {
         const std::string edited = must(edit_autostart_modules(head + before + tail, "x", enabled));
         EXPECT_EQ(edited, head + after + tail) << "from\n" << before;
@@ -32,50 +33,53 @@ void expect_list_edits(bool enabled, const std::vector<Edit>& edits) {
 
 TEST(ConfigEdit, ANewEntryFollowsTheLayoutOfTheList) {
     expect_list_edits(true, {
-        {R"(['é', "b"])", R"(['é', "b", "x"])"},
-        {"['a',]", "['a', \"x\",]"},
-        {"[]", "[\n  \"x\"\n]"},
-        {"[\n    'a',\n]", "[\n    'a',\n    \"x\",\n]"},
-        {"[\n\t'a' # one, two\n\t]", "[\n\t'a', # one, two\n\t\"x\"\n\t]"},
-        {"[\r\n  'a',\r\n]", "[\r\n  'a',\r\n  \"x\",\n]"},
-        {"[ { name = 'x' } ]", "[ { name = 'x' } ]"},
-    });
+                                {R"(['é', "b"])", R"(['é', "b", "x"])"},
+                                {"['a',]", "['a', \"x\",]"},
+                                {"[]", "[\n  \"x\"\n]"},
+                                {"[\n    'a',\n]", "[\n    'a',\n    \"x\",\n]"},
+                                {"[\n\t'a' # one, two\n\t]", "[\n\t'a', # one, two\n\t\"x\"\n\t]"},
+                                {"[\r\n  'a',\r\n]", "[\r\n  'a',\r\n  \"x\",\n]"},
+                                {"[ { name = 'x' } ]", "[ { name = 'x' } ]"},
+                            });
 }
 
 TEST(ConfigEdit, ARemovedEntryTakesOnlyItsOwnTextAlong) {
     expect_list_edits(false, {
-        {"['x', 'b']", "['b']"},
-        {"['a', 'x', 'b', {name = 'x', args = ''}]", "['a', 'b']"},
-        {"['x',]", "[]"},
-        {"[\n  'x',\n]", "[\n]"},
-        {"[\n  'a', # A\n  'x', # X\n  'b', # B\n]", "[\n  'a', # A\n  'b', # B\n]"},
-        {"[\n  'a', # A\n  'x', # X\n]", "[\n  'a', # A\n]"},
-        {"[\n  'a', # A\n  'x' # X\n]", "[\n  'a' # A\n]"},
-        {"[\n  'a',\n  'x']", "[\n  'a']"},
-        {"['X', 'xy', 7]", "['X', 'xy', 7]"},
-    });
+                                 {"['x', 'b']", "['b']"},
+                                 {"['a', 'x', 'b', {name = 'x', args = ''}]", "['a', 'b']"},
+                                 {"['x',]", "[]"},
+                                 {"[\n  'x',\n]", "[\n]"},
+                                 {"[\n  'a', # A\n  'x', # X\n  'b', # B\n]", "[\n  'a', # A\n  'b', # B\n]"},
+                                 {"[\n  'a', # A\n  'x', # X\n]", "[\n  'a', # A\n]"},
+                                 {"[\n  'a', # A\n  'x' # X\n]", "[\n  'a' # A\n]"},
+                                 {"[\n  'a',\n  'x']", "[\n  'a']"},
+                                 {"['X', 'xy', 7]", "['X', 'xy', 7]"},
+                             });
 }
 
 TEST(ConfigEdit, TheBracketNeverLandsInACommentOrBehindACarriageReturn) {
     expect_list_edits(false, {
-        {"[\n  'a', # A\n  'x']", "[\n  'a' # A\n]"},
-        {"[\n  'a', # A\n  'x',]", "[\n  'a', # A\n]"},
-        {"[\r\n  'a',\r\n  'x']", "[\r\n  'a'\r\n]"},
-    });
+                                 {"[\n  'a', # A\n  'x']", "[\n  'a' # A\n]"},
+                                 {"[\n  'a', # A\n  'x',]", "[\n  'a', # A\n]"},
+                                 {"[\r\n  'a',\r\n  'x']", "[\r\n  'a'\r\n]"},
+                             });
 }
 
 TEST(ConfigEdit, TheArgumentsOfARemovedEntryAreKeptInAnyFormOfTable) {
     const std::string before = "autostart.modules = [{name='x', args='1'}, {name='x', args='\"2\"'}, 'x']";
     const std::string after = "autostart.modules = []";
     const std::string kept = R"(x = "\"2\"")";
-    expect_edits(false, {
-        {before, after + "\n\n[module_args]\n" + kept + "\n"},
-        {before + "\n[module_args]\nx = 'old' # why\n", after + "\n[module_args]\n" + kept + " # why\n"},
-        {before + "\n[module_args]\na = '' # A\n\n[b]", after + "\n[module_args]\na = '' # A\n" + kept + "\n\n[b]"},
-        {before + "\nmodule_args = {}", after + "\nmodule_args = { " + kept + " }"},
-        {before + "\nmodule_args = { a = '' }", after + "\nmodule_args = { a = '', " + kept + " }"},
-        {before + "\nmodule_args.a = ''", after + "\nmodule_args.a = ''\nmodule_args." + kept + "\n"},
-    });
+    expect_edits(
+        false,
+        {
+            {before, after + "\n\n[module_args]\n" + kept + "\n"},
+            {before + "\n[module_args]\nx = 'old' # why\n", after + "\n[module_args]\n" + kept + " # why\n"},
+            {before + "\n[module_args]\na = '' # A\n\n[b]",
+             after + "\n[module_args]\na = '' # A\n" + kept + "\n\n[b]"},
+            {before + "\nmodule_args = {}", after + "\nmodule_args = { " + kept + " }"},
+            {before + "\nmodule_args = { a = '' }", after + "\nmodule_args = { a = '', " + kept + " }"},
+            {before + "\nmodule_args.a = ''", after + "\nmodule_args.a = ''\nmodule_args." + kept + "\n"},
+        });
 }
 
 TEST(ConfigEdit, AListOfTablesGainsAndLosesWholeTables) {
@@ -85,17 +89,20 @@ TEST(ConfigEdit, AListOfTablesGainsAndLosesWholeTables) {
     const std::string tail = "\n# about updates\n[updates]\n";
     expect_edits(true, {{a, a + "\n[[autostart.modules]]\nname = \"x\"\n"}, {x, x}}, head, tail);
     expect_edits(false, {{x + a + x, a}, {x, "modules = []\n"}}, head, tail);
-    expect_edits(false, {{"autostart.enabled = true\n[[autostart.modules]]\nname = 'x'\nargs = '-v'",
-                          "autostart.enabled = true\nautostart.modules = []\n\n[module_args]\nx = \"-v\"\n"}});
+    expect_edits(false,
+                 {{"autostart.enabled = true\n[[autostart.modules]]\nname = 'x'\nargs = '-v'",
+                   "autostart.enabled = true\nautostart.modules = []\n\n[module_args]\nx = \"-v\"\n"}});
 }
 
 TEST(ConfigEdit, SaysWhatIsWrongWithTheDocument) {
     const std::pair<const char*, const char*> cases[] = {
         {"[autostart]", "Config file has no [autostart] modules list"},
         {"autostart.modules = 'x'", "Config file's [autostart] modules is not a list"},
-        {"module_args = 1\nautostart.modules = [{name='x', args='-v'}]", "Config file has a non-table module_args"},
+        {"module_args = 1\nautostart.modules = [{name='x', args='-v'}]",
+         "Config file has a non-table module_args"},
     };
-    for (const auto& [text, error] : cases) EXPECT_EQ(test::error_of(edit_autostart_modules(text, "x", false)), error);
+    for (const auto& [text, error] : cases)
+        EXPECT_EQ(test::error_of(edit_autostart_modules(text, "x", false)), error);
 }
 
 TEST(ConfigEdit, SavesTheChoiceInTheFile) {
@@ -107,8 +114,10 @@ TEST(ConfigEdit, SavesTheChoiceInTheFile) {
     save_autostart_change(path, "hl-watcher-afk", false);
     EXPECT_THAT(must(parse_user_config(must(platform::read_file(path)))).autostart.modules,
                 ElementsAre(ModuleEntry{"hl-watcher-window"}, ModuleEntry{"hl-sync"}));
-    EXPECT_THAT(log.lines(), ElementsAre("INFO hl_desktop_lib::config_edit: Added hl-sync to autostart modules",
-                                         "INFO hl_desktop_lib::config_edit: Removed hl-watcher-afk from autostart modules"));
+    EXPECT_THAT(
+        log.lines(),
+        ElementsAre("INFO hl_desktop_lib::config_edit: Added hl-sync to autostart modules",
+                    "INFO hl_desktop_lib::config_edit: Removed hl-watcher-afk from autostart modules"));
 }
 
 TEST(ConfigEdit, NeitherCreatesAMissingFileNorTouchesAMalformedOne) {
@@ -122,8 +131,9 @@ TEST(ConfigEdit, NeitherCreatesAMissingFileNorTouchesAMalformedOne) {
     EXPECT_EQ(must(platform::read_file(path)), "autostart.modules = []");
 
     const std::string warning = "WARN hl_desktop_lib::config_edit: Could not save autostart change for x: ";
-    EXPECT_THAT(log.lines(), ElementsAre(StartsWith(warning + fmt::format("Failed to read config file {}: ", path)),
-                                         StartsWith(warning + "Config file is malformed, not updating it: ")));
+    EXPECT_THAT(log.lines(),
+                ElementsAre(StartsWith(warning + fmt::format("Failed to read config file {}: ", path)),
+                            StartsWith(warning + "Config file is malformed, not updating it: ")));
 }
 
 }  // namespace

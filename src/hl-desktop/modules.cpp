@@ -17,7 +17,8 @@ std::unique_ptr<ModuleManager> start_manager(const UserConfig& config, std::uint
         .notify_enabled = read_notify_enabled(datastore),
         .save_autostart_change = [](const std::string& name,
                                     bool enabled) { save_autostart_change(config_path(), name, enabled); },
-        .write_notify_enabled = [datastore](bool enabled) { return write_notify_enabled(datastore, enabled); },
+        .write_notify_enabled =
+            [datastore](bool enabled) { return write_notify_enabled(datastore, enabled); },
     };
     return std::make_unique<ModuleManager>(std::move(options), front_end);
 }

@@ -22,7 +22,10 @@ TEST(Profile, ComesFromTheOptionThenTheFlagThenTheVariable) {
         {"testing", true, {}, "testing"},
         {{}, false, "Bad", "profile name must be lowercase"},
         {"", true, {}, "profile name must not be empty"},
-        {"work", true, {}, "--testing conflicts with --profile work: --testing is an alias for --profile testing"},
+        {"work",
+         true,
+         {},
+         "--testing conflicts with --profile work: --testing is an alias for --profile testing"},
     };
     for (const Case& c : cases) {
         const test::ScopedEnvironment environment(test::EnvironmentChanges{{"HL_PROFILE", c.variable}});

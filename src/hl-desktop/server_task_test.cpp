@@ -15,7 +15,8 @@ TEST(ShutdownDatastore, GivesUpOnAWorkerThatIsStuck) {
     const test::TempDir dir;
     const test::LogCapture log;
     // The worker has to create its tables, and cannot while the rival holds the file.
-    auto rival = must(datastore::sqlite::Connection::open(dir / "sqlite.db", datastore::sqlite::Access::Create));
+    auto rival =
+        must(datastore::sqlite::Connection::open(dir / "sqlite.db", datastore::sqlite::Access::Create));
     must(rival.execute_batch("BEGIN EXCLUSIVE"));
     const auto store = datastore::DatastoreHandle::open(dir / "sqlite.db");
 

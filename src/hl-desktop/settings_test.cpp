@@ -30,9 +30,11 @@ TEST(Settings, KeepWhatBelongsToTheNotificationService) {
 }
 
 TEST(Settings, LetTheEnvironmentSwitchUpdatesOff) {
-    const std::pair<const char*, bool> cases[] = {{"1", true}, {"Yes", true}, {"TRUE", true}, {"2", false}, {" on", false}};
+    const std::pair<const char*, bool> cases[] = {
+        {"1", true}, {"Yes", true}, {"TRUE", true}, {"2", false}, {" on", false}};
     for (const auto& [value, disabled] : cases) {
-        const test::ScopedEnvironment environment(test::EnvironmentChanges{{"HL_DISABLE_AUTO_UPDATE", value}});
+        const test::ScopedEnvironment environment(
+            test::EnvironmentChanges{{"HL_DISABLE_AUTO_UPDATE", value}});
         EXPECT_EQ(auto_update_disabled(), disabled) << value;
     }
 }

@@ -27,7 +27,8 @@ std::size_t find_comma(std::string_view gap) {
 }
 
 std::string text_after_last_value(const TomlArray& array) {
-    return array.items.empty() || array.trailing_comma ? array.closing : array.items.back().suffix + array.closing;
+    return array.items.empty() || array.trailing_comma ? array.closing
+                                                       : array.items.back().suffix + array.closing;
 }
 
 // `line_end` is the end of the line before the removed item, `after` what followed the item.

@@ -15,7 +15,8 @@ using Form = TomlNode::Form;
 
 std::string key_text(std::string_view key) {
     const auto is_bare = [](char c) { return is_ascii_alphanumeric(c) || c == '-' || c == '_'; };
-    return !key.empty() && std::ranges::all_of(key, is_bare) ? std::string(key) : program::quote_toml_string(key);
+    return !key.empty() && std::ranges::all_of(key, is_bare) ? std::string(key)
+                                                             : program::quote_toml_string(key);
 }
 
 std::size_t line_start(std::string_view text, std::size_t offset) {
@@ -27,7 +28,8 @@ std::size_t next_line_start(std::string_view text, std::size_t offset) {
     return line_feed == std::string_view::npos ? text.size() : line_feed + 1;
 }
 
-// Where the last value of a table ends, leaving aside subtables with headers of their own; 0 when it has none.
+// Where the last value of a table ends, leaving aside subtables with headers of their own; 0 when it has
+// none.
 std::size_t end_of_values(const TomlNode& table) {
     std::size_t end = 0;
     for (const TomlNode& member : table.children) {
@@ -96,7 +98,8 @@ void insert_table_after(std::string& text, const TomlNode& table, std::string_vi
 }
 
 void remove_table(std::string& text, const TomlNode& table) {
-    for (const TomlSpan section : sections_last_first(text, table)) text.erase(section.begin, section.end - section.begin);
+    for (const TomlSpan section : sections_last_first(text, table))
+        text.erase(section.begin, section.end - section.begin);
 }
 
 std::string toml_line(std::string_view key, std::string_view value) {

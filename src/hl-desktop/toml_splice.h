@@ -1,5 +1,5 @@
-// Changes to the tables of a TOML text that leave the rest of it byte for byte. Each takes a node of the text as
-// it is, so the text has to be parsed again before the next change.
+// Changes to the tables of a TOML text that leave the rest of it byte for byte. Each takes a node of the text
+// as it is, so the text has to be parsed again before the next change.
 #pragma once
 
 #include <string>
@@ -12,7 +12,8 @@ namespace hl::desktop {
 void replace_value(std::string& text, const program::TomlNode& old, std::string_view value);
 
 // Adds a key, behind the others, to a table at the top level in whichever form it is written.
-void insert_member(std::string& text, const program::TomlNode& table, std::string_view key, std::string_view value);
+void insert_member(std::string& text, const program::TomlNode& table, std::string_view key,
+                   std::string_view value);
 
 // Adds the lines of a new table, after an empty one: at the very end, or behind a table that has a header.
 void append_table(std::string& text, std::string_view lines);

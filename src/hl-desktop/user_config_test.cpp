@@ -81,7 +81,8 @@ TEST(UserConfigFile, NamesWhatIsMalformed) {
         {autostart + "modules = [{ args = '-v' }]", no_entry},
         {autostart + "modules = [{ name = 'a', args = 1 }]", no_entry},
     };
-    for (const auto& [text, reason] : cases) EXPECT_EQ(test::error_of(parse_user_config(text)).reason, reason);
+    for (const auto& [text, reason] : cases)
+        EXPECT_EQ(test::error_of(parse_user_config(text)).reason, reason);
 }
 
 TEST(UserConfigFile, IsLeftAloneWhenItIsMalformedOrUnreadable) {

@@ -30,9 +30,9 @@ struct JobFailure {
     IoError error;
 };
 
-// A running program with its descendants. They all end when this object is destroyed, and when our process ends
-// in whatever way. The child has our standard input, pipes for its other two streams, and nothing else of ours;
-// it gets no console window.
+// A running program with its descendants. They all end when this object is destroyed, and when our process
+// ends in whatever way. The child has our standard input, pipes for its other two streams, and nothing else
+// of ours; it gets no console window.
 //
 // On Linux the child also ends with the thread that spawned it, so that thread has to stay. The calls may be
 // made from different threads at once, with one reader for each stream.
@@ -50,8 +50,8 @@ public:
     [[nodiscard]] std::uint32_t id() const;
     [[nodiscard]] std::optional<JobFailure> job_failure() const;
 
-    // Waits for output. Gives 0 bytes once every process that holds the stream has closed it, and after `kill`
-    // as soon as what was written has been read.
+    // Waits for output. Gives 0 bytes once every process that holds the stream has closed it, and after
+    // `kill` as soon as what was written has been read.
     [[nodiscard]] IoResult<std::size_t> read(Stream stream, std::span<char> buffer);
 
     // Waits for the child itself to end. Death by a signal, other than through `kill`, is 128 and its number.

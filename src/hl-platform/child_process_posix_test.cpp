@@ -47,7 +47,8 @@ TEST(ChildProcess, SomebodyElsesKillIsNotOurs) {
 }
 
 TEST(ChildProcess, AKillTakesTheGroupAndWaitsForNobodyWhoLeftIt) {
-    test::Program program(shell("sleep 600 & echo stays $!; setsid sh -c 'echo left $$; exec sleep 600' & wait"));
+    test::Program program(
+        shell("sleep 600 & echo stays $!; setsid sh -c 'echo left $$; exec sleep 600' & wait"));
     const std::uint32_t stayed = pid_in(program.wait_for_line("stays"));
     const std::uint32_t left = pid_in(program.wait_for_line("left"));
     const ScopeExit clean_up([&] { test::kill_process_alone(left); });

@@ -15,7 +15,7 @@ using test::Puppet;
 TEST(ChildProcess, GetsItsArgumentsExactly) {
     const test::TempDir folder;
     const Puppet puppet(folder / path_from_utf8("prögram files") / "child", "");
-    const std::vector<std::string> arguments{"plain", "",       "two words", "\"",  R"(a\"b)",     R"(C:\a b\)",
+    const std::vector<std::string> arguments{"plain", "",      "two words", "\"", R"(a\"b)",     R"(C:\a b\)",
                                              "\\\\",  "Zoë 😀", "*",         "\t", "\xED\xA0\x80"};
     EXPECT_EQ(test::run({puppet.path(), arguments}).exit_code, 0U);
     EXPECT_EQ(puppet.wait_for_run().arguments, arguments);

@@ -80,7 +80,8 @@ std::optional<File> inheritable_input() {
     const HANDLE self = ::GetCurrentProcess();
     const HANDLE input = standard_handle(STD_INPUT_HANDLE);
     HANDLE copy = nullptr;
-    if (!input || !::DuplicateHandle(self, input, self, &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) return std::nullopt;
+    if (!input || !::DuplicateHandle(self, input, self, &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+        return std::nullopt;
     return *adopt(copy);
 }
 
@@ -97,7 +98,8 @@ IoResult<PROCESS_INFORMATION> create_suspended(const Command& command, const Fil
     HL_TRY(check(::InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size)));
     const ScopeExit release([&] { ::DeleteProcThreadAttributeList(startup.lpAttributeList); });
     HL_TRY(check(::UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                             inherited.data(), inherited.size() * sizeof(HANDLE), nullptr, nullptr)));
+                                             inherited.data(), inherited.size() * sizeof(HANDLE), nullptr,
+                                             nullptr)));
     startup.StartupInfo = {.cb = sizeof startup,
                            .dwFlags = STARTF_USESTDHANDLES,
                            .hStdInput = input ? native(*input) : nullptr,
@@ -107,8 +109,8 @@ IoResult<PROCESS_INFORMATION> create_suspended(const Command& command, const Fil
     constexpr DWORD kFlags =
         CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
     PROCESS_INFORMATION created{};
-    HL_TRY(check(::CreateProcessW(command.program.c_str(), command_line_of(command).data(), nullptr, nullptr, TRUE,
-                                  kFlags, environment_block_of(command).data(),
+    HL_TRY(check(::CreateProcessW(command.program.c_str(), command_line_of(command).data(), nullptr, nullptr,
+                                  TRUE, kFlags, environment_block_of(command).data(),
                                   command.working_folder ? command.working_folder->c_str() : nullptr,
                                   &startup.StartupInfo, &created)));
     return created;
@@ -118,7 +120,8 @@ IoResult<File> create_kill_on_close_job() {
     HL_TRY_ASSIGN(File job, adopt(::CreateJobObjectW(nullptr, nullptr)));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    HL_TRY(check(::SetInformationJobObject(native(job), JobObjectExtendedLimitInformation, &limits, sizeof limits)));
+    HL_TRY(check(
+        ::SetInformationJobObject(native(job), JobObjectExtendedLimitInformation, &limits, sizeof limits)));
     return job;
 }
 
@@ -176,7 +179,8 @@ IoResult<std::size_t> ChildProcess::read(Stream stream, std::span<char> buffer) 
     // An empty write reads as 0 bytes too; only a broken pipe is the end.
     DWORD count = 0;
     while (count == 0) {
-        if (::ReadFile(native(pipe), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr)) continue;
+        if (::ReadFile(native(pipe), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr))
+            continue;
         if (::GetLastError() == ERROR_BROKEN_PIPE) break;
         return fail(IoError::last());
     }

@@ -15,7 +15,8 @@ HANDLE handle_of(Stream stream) {
 IoResult<> write_console(HANDLE console, std::wstring_view text) {
     while (!text.empty()) {
         DWORD written = 0;
-        HL_TRY(check(::WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)));
+        HL_TRY(
+            check(::WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)));
         text.remove_prefix(written);
     }
     return {};

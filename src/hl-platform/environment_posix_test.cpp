@@ -16,7 +16,8 @@ TEST(SearchPath, SkipsTheEmptyEntriesThatAShellTakesForTheWorkingFolder) {
 }
 
 TEST(KnownFolders, TakeOnlyAbsoluteXdgVariables) {
-    const ScopedEnvironment here({{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/data"}, {"XDG_CONFIG_HOME", "config"}});
+    const ScopedEnvironment here(
+        {{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/data"}, {"XDG_CONFIG_HOME", "config"}});
     EXPECT_EQ(profile_folder(), "/home/ann");
     EXPECT_EQ(local_app_data_folder(), "/data");
     EXPECT_EQ(roaming_app_data_folder(), "/home/ann/.config");

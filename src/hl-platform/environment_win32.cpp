@@ -10,8 +10,9 @@ namespace hl::platform {
 
 std::optional<std::filesystem::path> get_env_path(std::string_view name) {
     const std::wstring wide_name = widen(name);
-    const auto value = fetch_text(
-        [&](wchar_t* buffer, DWORD size) { return ::GetEnvironmentVariableW(wide_name.c_str(), buffer, size); });
+    const auto value = fetch_text([&](wchar_t* buffer, DWORD size) {
+        return ::GetEnvironmentVariableW(wide_name.c_str(), buffer, size);
+    });
     if (!value) return std::nullopt;
     return *value;
 }

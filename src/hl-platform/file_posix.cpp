@@ -44,7 +44,8 @@ File::~File() {
 }
 
 IoResult<std::size_t> File::read(std::span<char> buffer) {
-    const ssize_t count = uninterrupted([&] { return ::read(descriptor(*this), buffer.data(), buffer.size()); });
+    const ssize_t count =
+        uninterrupted([&] { return ::read(descriptor(*this), buffer.data(), buffer.size()); });
     HL_TRY(check(count));
     return static_cast<std::size_t>(count);
 }

@@ -23,7 +23,8 @@ fs::path follow_links(fs::path path) {
     return path;
 }
 
-IoResult<> fill_replacement(File file, const fs::path& own_path, const fs::path& replaced, std::string_view bytes) {
+IoResult<> fill_replacement(File file, const fs::path& own_path, const fs::path& replaced,
+                            std::string_view bytes) {
     // Before the content, which may be a secret that the old file's permissions protect.
     if (path_exists(replaced)) HL_TRY(copy_permissions(replaced, own_path));
     HL_TRY(file.write_all(bytes));
@@ -120,7 +121,8 @@ IoResult<std::vector<fs::path>> list_folder(const fs::path& folder) {
         entries.push_back(entry->path());
     }
     HL_TRY(io_result(error));
-    std::ranges::sort(entries, {}, [](const fs::path& entry) -> const auto& { return entry.native(); });
+    std::ranges::sort(
+        entries, {}, [](const fs::path& entry) -> const auto& { return entry.native(); });
     return entries;
 }
 

@@ -30,9 +30,9 @@ namespace hl::platform {
 // Renames a file or folder in one step. A file at `to` is replaced.
 [[nodiscard]] IoResult<> rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Replaces or creates `path` so that readers, and a crash, see either the old content or the new: the bytes go
-// to `temporary`, a sibling, which takes over the old file's permissions and then its place. A failure leaves
-// no temporary file.
+// Replaces or creates `path` so that readers, and a crash, see either the old content or the new: the bytes
+// go to `temporary`, a sibling, which takes over the old file's permissions and then its place. A failure
+// leaves no temporary file.
 [[nodiscard]] IoResult<> replace_file(const std::filesystem::path& path, std::string_view bytes,
                                       const std::filesystem::path& temporary);
 

@@ -29,7 +29,8 @@ IoResult<> rename_path(const fs::path& from, const fs::path& to) {
 IoResult<> remove_file(const fs::path& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     HL_TRY(check(attributes != INVALID_FILE_ATTRIBUTES));
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && is_link(path)) return check(::RemoveDirectoryW(path.c_str()));
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && is_link(path))
+        return check(::RemoveDirectoryW(path.c_str()));
     if (attributes & FILE_ATTRIBUTE_READONLY) {
         ::SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
     }

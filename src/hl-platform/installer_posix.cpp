@@ -38,13 +38,14 @@ IoResult<pid_t> spawn(std::string program) {
     posix_spawnattr_setsigmask(&attributes, &signals);
     sigaddset(&signals, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     pid_t pid = 0;
     char* const arguments[] = {program.data(), nullptr};
-    HL_TRY(io_result(
-        {posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ), std::system_category()}));
+    HL_TRY(io_result({posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ),
+                      std::system_category()}));
     return pid;
 }
 

@@ -15,10 +15,13 @@ TEST(Installer, RunsAProgramAndReportsWhatIsNone) {
     const std::string folder = path_bytes(temporary.path());
     const auto report = temporary / "report.xml";
     // The test program itself stands in for the installer: it runs no test, and writes a report of that.
-    const test::ScopedEnvironment here(
-        {{"TMPDIR", folder}, {"TMP", folder}, {"GTEST_FILTER", "-*"}, {"GTEST_OUTPUT", "xml:" + path_bytes(report)}});
+    const test::ScopedEnvironment here({{"TMPDIR", folder},
+                                        {"TMP", folder},
+                                        {"GTEST_FILTER", "-*"},
+                                        {"GTEST_OUTPUT", "xml:" + path_bytes(report)}});
 
-    EXPECT_THAT(test::error_of(run_installer("no program")), testing::StartsWith("the installer could not be started"));
+    EXPECT_THAT(test::error_of(run_installer("no program")),
+                testing::StartsWith("the installer could not be started"));
     EXPECT_THAT(must(list_folder(temporary.path())), testing::IsEmpty());
 
     must(run_installer(must(read_file(must(current_executable())))));

@@ -12,9 +12,9 @@ namespace {
 std::string message_of(std::error_code code) {
     if (code.category() != std::system_category()) return code.message();
     std::array<wchar_t, 1024> message;
-    const DWORD length =
-        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                         static_cast<DWORD>(code.value()), 0, message.data(), static_cast<DWORD>(message.size()), nullptr);
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                          static_cast<DWORD>(code.value()), 0, message.data(),
+                                          static_cast<DWORD>(message.size()), nullptr);
     if (length == 0) return "Unknown error";
     return std::string(trim_end(narrow({message.data(), length})));
 }

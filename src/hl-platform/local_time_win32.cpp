@@ -26,7 +26,8 @@ int utc_offset_at(Timestamp time) {
         return 0;
     }
     const auto instant = Timestamp::from_civil(utc);
-    const auto reading = Timestamp::from_civil({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute});
+    const auto reading =
+        Timestamp::from_civil({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute});
     return instant && reading ? static_cast<int>((*reading - *instant).whole_seconds()) : 0;
 }
 

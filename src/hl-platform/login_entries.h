@@ -1,5 +1,5 @@
-// The programs that start when the current user logs in: values of the Run key on Windows, XDG autostart files
-// on Linux.
+// The programs that start when the current user logs in: values of the Run key on Windows, XDG autostart
+// files on Linux.
 #pragma once
 
 #include <optional>
@@ -15,8 +15,8 @@ struct LoginCommandError {
     IoError error;
 };
 
-// A command is the program's path, bare or between double quotes, then white space and the arguments. The calls
-// are virtual for tests that need a system that refuses.
+// A command is the program's path, bare or between double quotes, then white space and the arguments. The
+// calls are virtual for tests that need a system that refuses.
 class LoginEntries {
 public:
     virtual ~LoginEntries() = default;

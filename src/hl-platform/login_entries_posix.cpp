@@ -29,7 +29,8 @@ struct Line {
     std::string_view text, key, value;
 
     [[nodiscard]] bool switches_off() const {
-        return (key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false");
+        return (key == "Hidden" && value == "true") ||
+               (key == "X-GNOME-Autostart-enabled" && value == "false");
     }
 };
 

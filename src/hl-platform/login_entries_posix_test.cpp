@@ -13,7 +13,8 @@ TEST(LoginEntries, FollowTheDesktopsSwitchAndKeepItsOtherSettings) {
     const test::ScopedEnvironment here(home.environment());
     const auto file = home.roaming_app_data() / "autostart" / "app.desktop";
     must(create_folders(file.parent_path()));
-    must(write_file(file, "[Desktop Entry]\nExec=old\nHidden=true\nX-Delay=5\n[Desktop Action a]\nExec=other\n"));
+    must(write_file(file,
+                    "[Desktop Entry]\nExec=old\nHidden=true\nX-Delay=5\n[Desktop Action a]\nExec=other\n"));
 
     LoginEntries entries;
     EXPECT_FALSE(must(entries.is_enabled("app")));

@@ -7,7 +7,8 @@ namespace {
 
 constexpr const wchar_t* kRunKey = LR"(SOFTWARE\Microsoft\Windows\CurrentVersion\Run)";
 // Where the system's settings note that the user has switched an entry off: by an odd first byte.
-constexpr const wchar_t* kApprovalKey = LR"(SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run)";
+constexpr const wchar_t* kApprovalKey =
+    LR"(SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run)";
 
 IoResult<> check_status(LSTATUS status) {
     if (status != ERROR_SUCCESS) return fail(system_error(static_cast<DWORD>(status)));
@@ -16,12 +17,13 @@ IoResult<> check_status(LSTATUS status) {
 
 // None when the key or the value is missing. `kinds` is a set of RRF_RT_ flags.
 template <class Unit>
-IoResult<std::optional<std::basic_string<Unit>>> read_value(const wchar_t* key, std::string_view name, DWORD kinds) {
+IoResult<std::optional<std::basic_string<Unit>>> read_value(const wchar_t* key, std::string_view name,
+                                                            DWORD kinds) {
     std::basic_string<Unit> value(MAX_PATH, Unit());
     for (;;) {
         auto size = static_cast<DWORD>(value.size() * sizeof(Unit));
-        const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, key, widen(name).c_str(), kinds | RRF_NOEXPAND, nullptr,
-                                            value.data(), &size);
+        const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, key, widen(name).c_str(), kinds | RRF_NOEXPAND,
+                                            nullptr, value.data(), &size);
         if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
         value.resize((size + sizeof(Unit) - 1) / sizeof(Unit));
         if (status == ERROR_MORE_DATA) continue;
@@ -65,8 +67,9 @@ IoResult<bool> LoginEntries::is_enabled(std::string_view name) const {
 
 IoResult<> LoginEntries::enable(std::string_view name, std::string_view command) {
     const std::wstring value = widen(command);
-    HL_TRY(check_status(RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, widen(name).c_str(), REG_SZ, value.c_str(),
-                                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)))));
+    HL_TRY(
+        check_status(RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, widen(name).c_str(), REG_SZ, value.c_str(),
+                                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)))));
     return delete_value(kApprovalKey, name);
 }
 

@@ -18,7 +18,8 @@ std::uint32_t process_id() {
 }
 
 IoResult<std::filesystem::path> current_executable() {
-    return fetch_text([](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); });
+    return fetch_text(
+        [](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); });
 }
 
 std::string_view executable_suffix() {

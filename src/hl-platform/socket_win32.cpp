@@ -9,13 +9,15 @@ namespace hl::platform {
 
 IoResult<> prepare_listening_socket(SocketHandle socket) {
     const BOOL on = TRUE;
-    HL_TRY(check(::setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on) == 0));
+    HL_TRY(check(::setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
+                              sizeof on) == 0));
     return check(::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0));
 }
 
 IoResult<bool> is_port_free(std::uint16_t port) {
     WSADATA version;
-    if (const int code = ::WSAStartup(MAKEWORD(2, 2), &version)) return fail(system_error(static_cast<DWORD>(code)));
+    if (const int code = ::WSAStartup(MAKEWORD(2, 2), &version))
+        return fail(system_error(static_cast<DWORD>(code)));
     const ScopeExit release([] { ::WSACleanup(); });
 
     const SOCKET probe = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -11,7 +11,8 @@ namespace hl::platform {
 // ending the process. There is one at a time, and it may be made after other threads have started.
 //
 // The action runs once for each request, on another thread, and should only pass the word on. Windows ends a
-// process as soon as it has answered that its console closes, so that answer is held back until `main` returns.
+// process as soon as it has answered that its console closes, so that answer is held back until `main`
+// returns.
 class StopListener {
 public:
     [[nodiscard]] static IoResult<StopListener> start(std::function<void()> on_request);

@@ -60,7 +60,8 @@ StopListener::StopListener(StopListener&&) noexcept = default;
 
 StopListener::~StopListener() {
     if (!state_) return;
-    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &state_->earlier_actions[i], nullptr);
+    for (std::size_t i = 0; i < kSignals.size(); ++i)
+        ::sigaction(kSignals[i], &state_->earlier_actions[i], nullptr);
     state_->closing = true;
     ::sem_post(&requests);
     state_->thread.join();

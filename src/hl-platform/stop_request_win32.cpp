@@ -28,8 +28,8 @@ struct StopListener::State {
 };
 
 IoResult<StopListener> StopListener::start(std::function<void()> on_request) {
-    // The handler is never taken back: that call can wait for a handler that is running, which ours may be for
-    // the rest of the process.
+    // The handler is never taken back: that call can wait for a handler that is running, which ours may be
+    // for the rest of the process.
     static const IoResult<> installed = check(::SetConsoleCtrlHandler(on_console_event, TRUE));
     HL_TRY(installed);
     auto state = std::make_unique<State>(std::move(on_request));

@@ -8,7 +8,8 @@ namespace hl::platform {
 
 IoResult<> write_all(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = uninterrupted([&] { return ::write(descriptor, bytes.data(), bytes.size()); });
+        const ssize_t written =
+            uninterrupted([&] { return ::write(descriptor, bytes.data(), bytes.size()); });
         if (written == -1 && errno == EAGAIN) {
             // Whoever gave us a standard stream may have made it non-blocking.
             pollfd writable{.fd = descriptor, .events = POLLOUT};

@@ -41,8 +41,8 @@ namespace hl::platform {
 // Null when the process has no such stream.
 [[nodiscard]] HANDLE standard_handle(DWORD which);
 
-// Repeats a call that fills a buffer until the text fits. The call gives the text's length, at least the buffer's
-// size when that was too small, or 0 with the last error set.
+// Repeats a call that fills a buffer until the text fits. The call gives the text's length, at least the
+// buffer's size when that was too small, or 0 with the last error set.
 [[nodiscard]] IoResult<std::wstring> fetch_text(FunctionRef<DWORD(wchar_t* buffer, DWORD size)> call);
 
 }  // namespace hl::platform

@@ -9,7 +9,8 @@ void set_thread_name(std::string_view name) {
     using SetDescription = HRESULT(WINAPI*)(HANDLE, const wchar_t*);
     const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"kernelbase.dll"), "SetThreadDescription");
     if (!found) return;
-    reinterpret_cast<SetDescription>(reinterpret_cast<void*>(found))(::GetCurrentThread(), widen(name).c_str());
+    reinterpret_cast<SetDescription>(reinterpret_cast<void*>(found))(::GetCurrentThread(),
+                                                                     widen(name).c_str());
 }
 
 }  // namespace hl::platform

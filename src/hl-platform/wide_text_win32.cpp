@@ -43,7 +43,8 @@ std::string narrow(std::wstring_view text) {
     std::string bytes;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t value = text[i];
-        if (is_among(kHighSurrogates, value) && i + 1 < text.size() && is_among(kLowSurrogates, text[i + 1])) {
+        if (is_among(kHighSurrogates, value) && i + 1 < text.size() &&
+            is_among(kLowSurrogates, text[i + 1])) {
             value = kBeyondOneUnit + ((value - kHighSurrogates) << 10) + (text[++i] - kLowSurrogates);
         }
         utf8::append(bytes, value);

@@ -1,5 +1,5 @@
-// UTF-16, as Windows has it: a name may hold a lone surrogate. In UTF-8 such a unit gets the three bytes that its
-// value would have, so the text is ill formed and yet converts back without loss.
+// UTF-16, as Windows has it: a name may hold a lone surrogate. In UTF-8 such a unit gets the three bytes that
+// its value would have, so the text is ill formed and yet converts back without loss.
 #pragma once
 
 #include <string>

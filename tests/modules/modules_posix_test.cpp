@@ -40,9 +40,10 @@ TEST_F(Modules, WhatACrashedScriptLeavesBehindIsEndedAndDoesNotHoldUpTheRestart)
     const Puppet helper(home.path() / "helper", "hang");
     const auto script = folder / "hl-script.sh";
     must(platform::create_folders(folder));
-    must(platform::write_file(script, fmt::format("#!/bin/sh\n'{}' &\nuntil [ -s helper.runs ]; do sleep 0.01; done\n"
-                                                  "echo \"in $HL_PROFILE\" >&2\nkill -TERM $$\n",
-                                                  helper.path())));
+    must(platform::write_file(script,
+                              fmt::format("#!/bin/sh\n'{}' &\nuntil [ -s helper.runs ]; do sleep 0.01; done\n"
+                                          "echo \"in $HL_PROFILE\" >&2\nkill -TERM $$\n",
+                                          helper.path())));
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     configure("'hl-script.sh'");
     const Daemon daemon(home);

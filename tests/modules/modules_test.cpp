@@ -40,15 +40,17 @@ TEST_F(Modules, ACrashingOneIsRestartedThreeTimesAndThenGivenUp) {
     const Daemon daemon(home);
     ASSERT_TRUE(comes_to_log("hl-a: Couldn’t restart after several tries, so it was left stopped."));
     EXPECT_EQ(module.runs().size(), 4U);
-    for (const char* text : {"Module hl-a stderr: out of luck", "Module hl-a crashed (attempt 3 of 3); restarting in 8s",
-                             "hl-a: recovered and running again"}) {
+    for (const char* text :
+         {"Module hl-a stderr: out of luck", "Module hl-a crashed (attempt 3 of 3); restarting in 8s",
+          "hl-a: recovered and running again"}) {
         EXPECT_THAT(log(), testing::HasSubstr(text));
     }
 }
 
 TEST_F(Modules, ACopyOfTheDaemonRunsAloneAndPrefersTheNotificationServiceBesideIt) {
     platform::Command command = home.command("hl-desktop");
-    const std::filesystem::path built = std::exchange(command.program, home.path() / command.program.filename());
+    const std::filesystem::path built =
+        std::exchange(command.program, home.path() / command.program.filename());
     std::filesystem::copy_file(built, command.program);
     const Puppet beside(home.path() / "hl-notify", "out {\"title\":\"Hello\",\"message\":\"there\"}\nhang");
     const Puppet configured(folder / "hl-notify", "hang");
@@ -59,7 +61,8 @@ TEST_F(Modules, ACopyOfTheDaemonRunsAloneAndPrefersTheNotificationServiceBesideI
     ASSERT_LT(http_post(daemon.port(), "/api/0/settings/hl-notify", R"({"enabled":true})").status, 300);
     daemon.restart();
     EXPECT_TRUE(comes_to_log("Notification (suppressed in daemon mode): Hello — there"));
-    EXPECT_THAT(beside.wait_for_run().arguments, ElementsAre("--output-only", "--port", std::to_string(daemon.port())));
+    EXPECT_THAT(beside.wait_for_run().arguments,
+                ElementsAre("--output-only", "--port", std::to_string(daemon.port())));
     EXPECT_TRUE(configured.runs().empty());
 }
 

@@ -12,10 +12,11 @@ protected:
     // `list` is the inside of the autostart array.
     void configure(std::string_view list) const {
         must(platform::create_folders(home.desktop_config().parent_path()));
-        must(platform::write_file(home.desktop_config(),
-                                  fmt::format("port = 5600\ndiscovery_paths = ['{}']\n"
-                                              "[autostart]\nenabled = false\nminimized = true\nmodules = [{}]\n",
-                                              folder, list)));
+        must(platform::write_file(
+            home.desktop_config(),
+            fmt::format("port = 5600\ndiscovery_paths = ['{}']\n"
+                        "[autostart]\nenabled = false\nminimized = true\nmodules = [{}]\n",
+                        folder, list)));
     }
 
     [[nodiscard]] std::string log() const { return platform::read_file(home.desktop_log()).value_or(""); }

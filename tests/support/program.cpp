@@ -77,8 +77,8 @@ ScopedEnvironment::~ScopedEnvironment() {
     apply(earlier_);
 }
 
-// The ports lie below the range from which the system serves outgoing connections, and test processes keep out
-// of each other's way through a lock file for each port.
+// The ports lie below the range from which the system serves outgoing connections, and test processes keep
+// out of each other's way through a lock file for each port.
 std::uint16_t free_port() {
     static std::mutex mutex;
     static std::vector<platform::File> claims;
@@ -88,7 +88,8 @@ std::uint16_t free_port() {
     std::random_device random;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const auto port = std::uniform_int_distribution<std::uint16_t>(kFirstPort, kLastPort)(random);
-        auto claim = must(platform::File::open(folder / std::to_string(port), platform::OpenMode::OpenOrCreate));
+        auto claim =
+            must(platform::File::open(folder / std::to_string(port), platform::OpenMode::OpenOrCreate));
         if (!must(claim.try_lock()) || !platform::is_port_free(port).value_or(false)) continue;
         claims.push_back(std::move(claim));
         return port;
@@ -124,7 +125,8 @@ Outcome run(const platform::Command& command) {
 }
 
 struct Program::State {
-    explicit State(const platform::Command& command) : process(must(platform::ChildProcess::spawn(command))) {}
+    explicit State(const platform::Command& command)
+        : process(must(platform::ChildProcess::spawn(command))) {}
 
     void collect(platform::Stream stream, std::string& text) {
         std::array<char, 8192> buffer;
@@ -138,7 +140,8 @@ struct Program::State {
     }
 
     [[nodiscard]] std::runtime_error failure(std::string_view what) const {
-        return std::runtime_error(fmt::format("{}\nstandard output:\n{}\nstandard error:\n{}", what, output.out, output.err));
+        return std::runtime_error(
+            fmt::format("{}\nstandard output:\n{}\nstandard error:\n{}", what, output.out, output.err));
     }
 
     platform::ChildProcess process;

@@ -1,5 +1,5 @@
-// The built programs, driven from outside. Whatever goes wrong, a minute of waiting included, throws and so ends
-// the test; no process outlives its object. A folder of such tests is an `hl_end_to_end_test` in CMake.
+// The built programs, driven from outside. Whatever goes wrong, a minute of waiting included, throws and so
+// ends the test; no process outlives its object. A folder of such tests is an `hl_end_to_end_test` in CMake.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +32,15 @@ public:
     // The default profile's folder, and some of what it comes to hold. None is created here.
     [[nodiscard]] std::filesystem::path app_dir() const { return local_app_data() / "horalog"; }
     [[nodiscard]] std::filesystem::path server_dir() const { return app_dir() / "hl-server"; }
-    [[nodiscard]] std::filesystem::path desktop_config() const { return app_dir() / "hl-desktop" / "config.toml"; }
+    [[nodiscard]] std::filesystem::path desktop_config() const {
+        return app_dir() / "hl-desktop" / "config.toml";
+    }
     [[nodiscard]] std::filesystem::path desktop_log() const {
         return app_dir() / "Logs" / "hl-desktop" / "hl-desktop.log";
     }
 
-    // What makes a program live here, with none of our variables and no modules on its PATH; `extra` comes on top.
+    // What makes a program live here, with none of our variables and no modules on its PATH; `extra` comes on
+    // top.
     [[nodiscard]] EnvironmentChanges environment(const EnvironmentChanges& extra = {}) const;
 
     // For "hl-desktop", "hl-sync" or "hl-notify", with the home as its working folder.
@@ -111,7 +114,8 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// `hl-desktop --daemon` in a home, on a port of its own. It answers requests once it is constructed or started.
+// `hl-desktop --daemon` in a home, on a port of its own. It answers requests once it is constructed or
+// started.
 class Daemon {
 public:
     explicit Daemon(const TempHome& home, Arguments arguments = {}, const EnvironmentChanges& extra = {});

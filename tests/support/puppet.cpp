@@ -10,9 +10,12 @@ namespace hl::test {
 
 namespace fs = std::filesystem;
 
-Puppet::Puppet(const fs::path& stem, std::string_view script) : path_(fs::path(stem) += platform::executable_suffix()) {
+Puppet::Puppet(const fs::path& stem, std::string_view script)
+    : path_(fs::path(stem) += platform::executable_suffix()) {
     must(platform::create_folders(path_.parent_path()));
-    fs::copy_file(must(platform::current_executable()).replace_filename("puppet") += platform::executable_suffix(), path_);
+    fs::copy_file(
+        must(platform::current_executable()).replace_filename("puppet") += platform::executable_suffix(),
+        path_);
     set_script(script);
 }
 
@@ -27,7 +30,8 @@ std::vector<Puppet::Run> Puppet::runs() const {
     std::vector<Run> runs;
     for (const std::string_view line : lines) {
         const auto fields = split(line, "\x1F");
-        runs.push_back({parse_integer<std::uint32_t>(fields.front()).value(), {fields.begin() + 1, fields.end()}});
+        runs.push_back(
+            {parse_integer<std::uint32_t>(fields.front()).value(), {fields.begin() + 1, fields.end()}});
     }
     return runs;
 }

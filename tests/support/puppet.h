@@ -8,7 +8,8 @@
 
 namespace hl::test {
 
-// A real program under any name, which notes each of its runs and then follows a script, a command on each line:
+// A real program under any name, which notes each of its runs and then follows a script, a command on each
+// line:
 //
 //     out TEXT, err TEXT   writes a line
 //     env NAME, folder     writes the variable, or "unset"; the working folder

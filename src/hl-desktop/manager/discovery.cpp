@@ -101,7 +101,8 @@ std::map<std::string, ModuleProgram> find_programs(const std::vector<fs::path>& 
 std::map<std::string, ModuleProgram> discover_modules(const ManagerOptions& options) {
     auto modules = find_programs(search_order(options));
     for (auto& [name, arguments] : configured_arguments(options.config)) {
-        if (const auto module = modules.find(name); module != modules.end()) module->second.args = std::move(arguments);
+        if (const auto module = modules.find(name); module != modules.end())
+            module->second.args = std::move(arguments);
     }
     return modules;
 }

@@ -23,8 +23,9 @@ struct ModuleProgram {
 // passed over.
 [[nodiscard]] std::map<std::string, ModuleProgram> discover_modules(const ManagerOptions& options);
 
-// The names to start, in order. The notification service goes by its switch rather than by the list, and comes
-// last.
-[[nodiscard]] std::vector<std::string> autostart_modules(const ManagerOptions& options, bool notify_discovered);
+// The names to start, in order. The notification service goes by its switch rather than by the list, and
+// comes last.
+[[nodiscard]] std::vector<std::string> autostart_modules(const ManagerOptions& options,
+                                                         bool notify_discovered);
 
 }  // namespace hl::desktop

@@ -9,8 +9,8 @@ using testing::ElementsAre;
 using Arguments = std::vector<std::string>;
 
 TEST_F(Discovery, TakesProgramsWithOurPrefixFromFoldersWithOurPrefix) {
-    for (const char* stem : {"hl-Watcher-ÄFK", "HL-upper", "other", "hl-server", "hl-Desktop", "watchers/hl-hidden",
-                             "hl-watchers/hl-deeper/hl-nested"}) {
+    for (const char* stem : {"hl-Watcher-ÄFK", "HL-upper", "other", "hl-server", "hl-Desktop",
+                             "watchers/hl-hidden", "hl-watchers/hl-deeper/hl-nested"}) {
         install(stem);
     }
     test::must(platform::write_file(root / "hl-notes.txt", ""));
@@ -19,7 +19,8 @@ TEST_F(Discovery, TakesProgramsWithOurPrefixFromFoldersWithOurPrefix) {
 
 TEST_F(Discovery, PrefersOurOwnFoldersThenTheConfiguredOnesFromTheLastThenThePath) {
     options.module_dirs = {root / "own", root / "parent"};
-    options.config.discovery_paths = {root / "first", root / "missing", root / "last", root / "path2" / "." / ""};
+    options.config.discovery_paths = {root / "first", root / "missing", root / "last",
+                                      root / "path2" / "." / ""};
     options.search_path = {root / "path1", root / "path2", root / "own"};
     for (const char* better : {"path2", "path1", "first", "last", "own/hl-a", "own/hl-z", "own", "parent"}) {
         const auto path = install(fmt::format("{}/hl-m", better));
@@ -29,7 +30,8 @@ TEST_F(Discovery, PrefersOurOwnFoldersThenTheConfiguredOnesFromTheLastThenThePat
 
 TEST_F(Discovery, AnAutostartEntrysArgumentsReplaceTheGeneralOnes) {
     for (const char* name : {"hl-none", "hl-general", "hl-entry", "hl-broken"}) install(name);
-    options.config.module_args = {{"hl-general", "-a 'b c'"}, {"hl-entry", "-old"}, {"hl-broken", "'"}, {"HL-NONE", "-x"}};
+    options.config.module_args = {
+        {"hl-general", "-a 'b c'"}, {"hl-entry", "-old"}, {"hl-broken", "'"}, {"HL-NONE", "-x"}};
     options.config.autostart.modules = {{"hl-general", ""}, {"hl-entry", "-new"}};
     const test::LogCapture log;
     const auto modules = discover_modules(options);
@@ -37,8 +39,9 @@ TEST_F(Discovery, AnAutostartEntrysArgumentsReplaceTheGeneralOnes) {
     EXPECT_EQ(modules.at("hl-general").args, (Arguments{"-a", "b c"}));
     EXPECT_EQ(modules.at("hl-entry").args, Arguments{"-new"});
     EXPECT_EQ(modules.at("hl-broken").args, Arguments{});
-    EXPECT_THAT(log.lines(), ElementsAre("WARN hl_desktop_lib::manager: Failed to parse args for module hl-broken ('): "
-                                         "missing closing quote"));
+    EXPECT_THAT(log.lines(),
+                ElementsAre("WARN hl_desktop_lib::manager: Failed to parse args for module hl-broken ('): "
+                            "missing closing quote"));
 }
 
 TEST(AutostartModules, TheNotificationServiceGoesByItsSwitchAndComesLast) {

@@ -12,7 +12,8 @@ class Discovery : public testing::Test {
 protected:
     // A file that passes for a program.
     std::filesystem::path install(std::string_view stem) const {
-        const auto path = root / platform::path_from_utf8(fmt::format("{}{}", stem, platform::executable_suffix()));
+        const auto path =
+            root / platform::path_from_utf8(fmt::format("{}{}", stem, platform::executable_suffix()));
         test::must(platform::create_folders(path.parent_path()));
         test::must(platform::write_file(path, ""));
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);

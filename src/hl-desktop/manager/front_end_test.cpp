@@ -15,7 +15,8 @@ TEST(NotifyingFrontEnd, ShortensAlertsToNotifications) {
     } front_end;
     front_end.show_module_alert("hl-a", " Stopped. \r\nMore");
     front_end.show_module_recovery("hl-a");
-    EXPECT_THAT(front_end.shown, testing::ElementsAre("Horalog / hl-a: Stopped.", "Horalog / hl-a: running again"));
+    EXPECT_THAT(front_end.shown,
+                testing::ElementsAre("Horalog / hl-a: Stopped.", "Horalog / hl-a: running again"));
 }
 
 }  // namespace

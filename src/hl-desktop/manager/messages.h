@@ -50,8 +50,8 @@ struct StopAll {};
 }  // namespace message
 
 using ModuleMessage =
-    std::variant<message::Started, message::StartFailed, message::Stopped, message::Notification, message::Init,
-                 message::ToggleModule, message::ToggleNotifications, message::StopAll>;
+    std::variant<message::Started, message::StartFailed, message::Stopped, message::Notification,
+                 message::Init, message::ToggleModule, message::ToggleNotifications, message::StopAll>;
 using Inbox = Channel<ModuleMessage>;
 
 }  // namespace hl::desktop

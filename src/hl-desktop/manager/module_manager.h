@@ -12,8 +12,8 @@ namespace hl::desktop {
 
 class Supervisor;
 
-// Finds the modules, starts the configured ones and looks after them on a thread of its own, which sleeps while
-// nothing happens. `start_manager` (hl-desktop/modules.h) makes the program's one.
+// Finds the modules, starts the configured ones and looks after them on a thread of its own, which sleeps
+// while nothing happens. `start_manager` (hl-desktop/modules.h) makes the program's one.
 class ModuleManager {
 public:
     // The front end must last until `stop_all_modules` has returned.
@@ -21,8 +21,8 @@ public:
     // Stops all modules.
     ~ModuleManager();
 
-    // The user's clicks on a module and on "Enable notifications". Any thread may call them. They return at once;
-    // the choice is saved and the outcome reaches the front end.
+    // The user's clicks on a module and on "Enable notifications". Any thread may call them. They return at
+    // once; the choice is saved and the outcome reaches the front end.
     void toggle_module_from_tray(std::string name);
     void toggle_notifications();
 

@@ -9,7 +9,8 @@
 
 namespace hl::desktop {
 
-// One run of a module, on a thread of its own: it starts the process, drains its output, and reports to the inbox.
+// One run of a module, on a thread of its own: it starts the process, drains its output, and reports to the
+// inbox.
 class ModuleRunner {
 public:
     ModuleRunner(RunId id, ModuleProgram program, std::uint16_t port, std::shared_ptr<Inbox> inbox);

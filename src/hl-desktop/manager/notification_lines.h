@@ -8,8 +8,8 @@
 
 namespace hl::desktop {
 
-// Reads what hl-notify prints with --output-only: one JSON object for each notification, a line each. Every line
-// is logged, and one that is no notification does no harm.
+// Reads what hl-notify prints with --output-only: one JSON object for each notification, a line each. Every
+// line is logged, and one that is no notification does no harm.
 class NotificationLines {
 public:
     explicit NotificationLines(std::function<void(message::Notification)> on_notification)

@@ -19,7 +19,8 @@ TEST(NotificationLines, PicksTheNotificationsOutOfOutputThatIsCutAnywhere) {
     for (const std::size_t chunk : {std::size_t{1}, output.size()}) {
         const test::LogCapture log;
         std::vector<std::string> shown;
-        NotificationLines lines([&](const message::Notification& one) { shown.push_back(one.title + '/' + one.message); });
+        NotificationLines lines(
+            [&](const message::Notification& one) { shown.push_back(one.title + '/' + one.message); });
         for (std::size_t at = 0; at < output.size(); at += chunk) lines.feed(output.substr(at, chunk));
         EXPECT_THAT(shown, testing::ElementsAre("Zoë/1\n2"));
         lines.finish();

@@ -24,10 +24,12 @@ struct MenuItem {
 
 // A check item for each module with a known run state, then a plain item for each of the others. An item's id
 // is the prefix and the module's name.
-[[nodiscard]] std::vector<MenuItem> module_menu_items(const RunStates& run_states, std::string_view id_prefix = "");
+[[nodiscard]] std::vector<MenuItem> module_menu_items(const RunStates& run_states,
+                                                      std::string_view id_prefix = "");
 
 // The menu of window mode.
-[[nodiscard]] std::vector<MenuItem> main_tray_menu(const ModuleStates& states, bool starts_at_login, bool supporter);
+[[nodiscard]] std::vector<MenuItem> main_tray_menu(const ModuleStates& states, bool starts_at_login,
+                                                   bool supporter);
 
 // While this stays the same, a menu keeps its shape and only check marks change.
 [[nodiscard]] std::set<std::string> known_modules(const RunStates& run_states);

@@ -13,7 +13,9 @@ std::string sketch(const std::vector<MenuItem>& menu) {
             case MenuItem::Kind::Item: parts.push_back(item.id); break;
             case MenuItem::Kind::CheckItem: parts.push_back(item.id + (item.checked ? "[x]" : "[ ]")); break;
             case MenuItem::Kind::Separator: parts.push_back("|"); break;
-            case MenuItem::Kind::Submenu: parts.push_back(item.text + '(' + sketch(item.children) + ')'); break;
+            case MenuItem::Kind::Submenu:
+                parts.push_back(item.text + '(' + sketch(item.children) + ')');
+                break;
         }
     }
     return fmt::to_string(fmt::join(parts, " "));
@@ -22,7 +24,8 @@ std::string sketch(const std::vector<MenuItem>& menu) {
 TEST(TrayMenu, ShowsModulesWithAKnownStateFirstAndInvitesNoSupporter) {
     const RunStates modules{{"a", std::nullopt}, {"b", false}, {"c", std::nullopt}, {"d", true}};
     EXPECT_EQ(sketch(main_tray_menu({modules, true}, false, false)),
-              "open | Modules(b[ ] d[x] a c) | notify_toggle[x] autostart[ ] config_folder log_folder | support quit");
+              "open | Modules(b[ ] d[x] a c) | notify_toggle[x] autostart[ ] config_folder log_folder | "
+              "support quit");
     EXPECT_EQ(sketch(main_tray_menu({}, true, true)),
               "open | Modules() | notify_toggle[ ] autostart[x] config_folder log_folder | quit");
     EXPECT_EQ(sketch(module_menu_items({{"a", true}}, "module:")), "module:a[x]");
