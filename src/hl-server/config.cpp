@@ -45,10 +45,25 @@ Result<> write_default_file(const fs::path& path, const HLConfig& defaults) {
     return file.sync().map_error(because("Unable to sync config file"));
 }
 
+// A key written without quotes is a secret all the same, and the message goes into the log: it names the kind
+// of the value, which `describe` gives before the value itself.
+bool read_api_key(record::Source& in, std::optional<std::string>& key) {
+    record::Token token;
+    if (!in.next(token)) return false;
+    if (token.kind != record::Kind::String) {
+        const std::string found = in.describe(token);
+        return in.reject(
+            fmt::format("invalid type: {}, expected a string", found.substr(0, found.find(" `"))));
+    }
+    key = std::string(token.text);
+    return true;
+}
+
 }  // namespace
 
 bool read(record::Source& in, HLAuthConfig& auth) {
-    return read_record(in, "HLAuthConfig", defaulted("api_key", auth.api_key));
+    return read_record(in, "HLAuthConfig",
+                       defaulted("api_key", [&] { return read_api_key(in, auth.api_key); }));
 }
 
 bool read(record::Source& in, HLConfig& config) {

@@ -41,12 +41,20 @@ TEST(ServerConfig, SaysWhatIsWrongWithAFile) {
     const auto failure = [&] {
         return test::error_of(load_or_create_server_config(dir / "config.toml", "default"));
     };
-    for (const char* text : {"port = '5600'", "port = 70000", "cors = 'x'", "auth = 5",
-                             "query_timeout_secs = -1", "port = 1\nport = 1", "[auth]\napi_key = \"secret"}) {
+    for (const char* text :
+         {"port = '5600'", "port = 70000", "cors = 'x'", "auth = 5", "query_timeout_secs = -1",
+          "port = 1\nport = 1", "[auth]\napi_key = \"secret", "[auth]\napi_key = 4242",
+          "[auth]\napi_key = 4242.5", "auth = { api_key = [4242] }"}) {
         test::put_file(dir / "config.toml", text);
         EXPECT_THAT(failure(), testing::StartsWith("Failed to parse config file: ")) << text;
         EXPECT_THAT(failure(), testing::Not(testing::HasSubstr("secret")));
+        EXPECT_THAT(failure(), testing::Not(testing::HasSubstr("4242")));
     }
+    test::put_file(dir / "config.toml", "[auth]\napi_key = 4242");
+    EXPECT_EQ(
+        failure(),
+        "Failed to parse config file: TOML parse error at line 2, column 11: invalid type: integer, expected "
+        "a string");
     test::put_file(dir / "config.toml", "# \xFF");
     EXPECT_THAT(failure(), testing::StartsWith("Failed to read config as a string: "));
 
