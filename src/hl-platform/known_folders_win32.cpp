@@ -9,10 +9,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder that the user removed is still named, as on Linux: whoever writes there creates it.
 std::optional<fs::path> known_folder(const KNOWNFOLDERID& id) {
     wchar_t* path = nullptr;
     const ScopeExit release([&] { ::CoTaskMemFree(path); });
-    if (FAILED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) return std::nullopt;
+    if (FAILED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) return std::nullopt;
     return path;
 }
 

@@ -10,7 +10,8 @@
 namespace hl::platform {
 
 // The first call of every `main`. From then on a write to a closed pipe or socket is an error instead of the
-// end of the process, and a Windows program without a console of its own writes to that of its parent.
+// end of the process, a Windows program without a console of its own writes to that of its parent, and what
+// the C library writes to the standard streams ends its lines with a bare line feed there too.
 void prepare_process();
 
 [[nodiscard]] std::uint32_t process_id();

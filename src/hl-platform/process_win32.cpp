@@ -1,5 +1,10 @@
 #include "hl-platform/process.h"
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
 #include "hl-base/text.h"
 #include "hl-platform/file_system.h"
 #include "hl-platform/system_win32.h"
@@ -10,6 +15,10 @@ void prepare_process() {
     // With streams that lead to a pipe or a file there is no need for a console.
     if (!standard_handle(STD_OUTPUT_HANDLE) || !standard_handle(STD_ERROR_HANDLE)) {
         ::AttachConsole(ATTACH_PARENT_PROCESS);
+    }
+    // What still writes through the C library ends its lines as our own streams do, with a bare line feed.
+    for (std::FILE* stream : {stdout, stderr}) {
+        if (const int descriptor = _fileno(stream); descriptor >= 0) _setmode(descriptor, _O_BINARY);
     }
 }
 

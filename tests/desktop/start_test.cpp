@@ -55,6 +55,9 @@ TEST(DesktopDaemon, LogsItsLifeToTheFileAndNothingToTheConsole) {
                 HasSubstr(fmt::format("] Starting hl-desktop in daemon mode on port {}\n", daemon.port())));
     EXPECT_THAT(log, HasSubstr("[hl_desktop_lib] Server shutdown cleanly\n"));
     EXPECT_THAT(log, Not(HasSubstr("Sending close request to database")));
+    // The stop waited for the store to close, which folds its journal into the database and removes it.
+    EXPECT_TRUE(platform::is_file(home.server_dir() / "sqlite.db"));
+    EXPECT_FALSE(platform::path_exists(home.server_dir() / "sqlite.db-wal"));
 }
 
 TEST(DesktopDaemon, LogsTheServerTooWhenVerboseButNeverDebugRecords) {

@@ -1,6 +1,7 @@
 // The program behind support/puppet.h, which explains its scripts.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "hl-base/channel.h"
@@ -51,7 +52,11 @@ void obey(std::string_view line, const std::vector<std::string>& arguments) {
         line.remove_prefix(wanted.size() + 1);
     }
     if (consume_prefix(line, "out ")) return print_line("{}", line);
-    if (consume_prefix(line, "err ")) return print_error_line("{}", line);
+    // Through the C library, whose line ends the programs' own must match.
+    if (consume_prefix(line, "err ")) {
+        std::fputs(fmt::format("{}\n", line).c_str(), stderr);
+        return;
+    }
     if (consume_prefix(line, "env ")) return print_line("{}", get_env(line).value_or("unset"));
     if (consume_prefix(line, "exit ")) std::_Exit(parse_integer<int>(line).value());
     if (consume_prefix(line, "supervise ")) supervise(line);
