@@ -1,6 +1,7 @@
 #include "hl-base/text.h"
 #include "hl-desktop/user_config.h"
 #include "hl-http/listener.h"
+#include "hl-platform/file_system.h"
 #include "support/results.h"
 #include "windows-and-tray/virtual_desktop.h"
 
@@ -26,6 +27,9 @@ TEST(MiniMode, UsesTheBrowserAndNotificationsInPlaceOfWindows) {
         return desktop.opened_addresses() ==
                fmt::format("http://localhost:{}/?token=s3cret\n", desktop.port());
     }));
+
+    // Only web pages need a graphics driver, and it would stay for the whole run.
+    EXPECT_FALSE(contains(must(platform::read_file(fmt::format("/proc/{}/maps", app.id()))), "_dri.so"));
 
     desktop.choose_from_tray({6});
     EXPECT_EQ(app.wait().exit_code, 0U);

@@ -1,4 +1,7 @@
 // The whole road of an update, from a release server on loopback and with a key that is made here.
+#include <algorithm>
+#include <vector>
+
 #include "hl-base/text.h"
 #include "hl-desktop/user_config.h"
 #include "hl-http/listener.h"
@@ -100,17 +103,26 @@ TEST_F(Update, TakesAClosedQuestionForANo) {
 }
 
 TEST_F(Update, RunsNothingThatIsTamperedWithCutShortOrMissing) {
-    const std::pair<http::Response, const char*> cases[] = {
-        {whole(installer + "#"), "the signature does not match the download"},
-        {without_length(installer.substr(0, 300'000), false), "Connection closed"},
-        {http::status_response(404), "Download request failed with status: 404"},
+    constexpr std::string_view kFailure = "Failed to install update: ";
+    constexpr std::string_view kForged = "the signature does not match the download";
+    const std::pair<http::Response, std::vector<std::string_view>> cases[] = {
+        {whole(installer + "#"), {kForged}},
+        // Qt at times takes a chunked body that breaks off after a whole chunk for complete; then the
+        // signature refuses it.
+        {without_length(installer.substr(0, 300'000), false), {"Connection closed", kForged}},
+        {http::status_response(404), {"Download request failed with status: 404"}},
     };
-    for (const auto& [download, reason] : cases) {
+    for (const auto& [download, reasons] : cases) {
         Program app = start(download);
-        desktop.wait_for_log(fmt::format("Failed to install update: {}", reason));
+        desktop.wait_for_log(kFailure);
         desktop.wait_until_shown(kProgressWindow);
         EXPECT_EQ(app.stop().exit_code, 0U);
         EXPECT_FALSE(installer_has_run());
+        const std::string log = desktop.log();
+        EXPECT_TRUE(std::ranges::any_of(reasons, [&](std::string_view reason) {
+            return contains(log, fmt::format("{}{}", kFailure, reason));
+        })) << log;
+        must(platform::remove_file(desktop.home().desktop_log()));
     }
 }
 

@@ -138,10 +138,13 @@ TEST_F(WindowMode, KeepsOnlyTheDashboardsOwnLinksInItsWindow) {
 TEST_F(WindowMode, ZoomsByKeyAndSendsNewWindowsToTheBrowser) {
     const Program app = start_with_page(R"js(
         onresize = () => devicePixelRatio > 1 && report("zoomed", true);
-        onkeydown = (event) => event.key === "n" && open("https://new.example/");
-        report("ready", true);
+        onkeydown = (event) => event.key === "n" ? open("https://new.example/") : report("typing", true);
     )js");
-    reported("ready");
+    // The engine drops what is typed into a page for a moment after its scripts have begun to run.
+    ASSERT_TRUE(eventually([&] {
+        desktop.press(kDashboard, "shift");
+        return http_get(desktop.port(), "/api/0/settings/typing").body == "true";
+    }));
     desktop.press(kDashboard, "ctrl+equal");
     reported("zoomed");
     desktop.press(kDashboard, "n");

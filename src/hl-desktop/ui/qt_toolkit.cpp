@@ -69,10 +69,11 @@ struct QtToolkit::Inbox {
     std::unique_ptr<QObject> receiver = std::make_unique<QObject>();
 };
 
-QtToolkit::QtToolkit(const AppConfig& config) : program_name_(config.product_name) {
+QtToolkit::QtToolkit(const AppConfig& config, WebPages web_pages)
+    : program_name_(config.product_name), web_pages_(web_pages) {
     qInstallMessageHandler(on_qt_message);
     // The web engine needs this, and it cannot be set once the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, web_pages == WebPages::Possible);
     QCoreApplication::setApplicationName(to_qt(config.product_name));
     QCoreApplication::setApplicationVersion(to_qt(config.version));
     application_ = std::make_unique<QApplication>(argc_, argv_.data());
@@ -124,6 +125,7 @@ void QtToolkit::leave(Ending ending) {
 }
 
 Result<Window*> QtToolkit::create_window(const WindowSettings& settings, PageHandler& handler) {
+    if (web_pages_ == WebPages::Never) return fail("this mode shows no windows");
     if (!web_engine_) {
         HL_TRY_ASSIGN(web_engine_, load_web_engine());
     }

@@ -16,7 +16,11 @@ namespace hl::desktop {
 // The process's one Qt application, on the main thread. Without a display it is a fatal stop.
 class QtToolkit final : public Toolkit {
 public:
-    explicit QtToolkit(const AppConfig& config);
+    // Web pages need a graphics context that the application makes as it starts, whether a page is ever shown
+    // or not; it costs tens of megabytes for the whole run.
+    enum class WebPages : bool { Never, Possible };
+
+    explicit QtToolkit(const AppConfig& config, WebPages web_pages = WebPages::Possible);
     ~QtToolkit() override;
 
     // Runs the event loop, once. `shut_down` is called as it ends, after the last callback, and also when the
@@ -50,6 +54,7 @@ private:
     std::string program_name_;
     int argc_ = 1;
     std::array<char*, 2> argv_{program_name_.data()};
+    WebPages web_pages_;
     std::unique_ptr<QApplication> application_;
 
     std::shared_ptr<Inbox> inbox_;

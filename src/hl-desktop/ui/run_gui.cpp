@@ -17,7 +17,8 @@ namespace {
 int run_mini(const CliArgs& args, const AppConfig& config) {
     auto preparation = prepare_mini_mode(args);
     if (!preparation) return EXIT_FAILURE;
-    QtToolkit toolkit(config);
+    // Mini mode shows its pages in the user's browser.
+    QtToolkit toolkit(config, QtToolkit::WebPages::Never);
     std::optional<MiniMode> mode(std::in_place, toolkit, args, config, std::move(*preparation));
     return toolkit.run([&] { mode.reset(); }).exit_code;
 }

@@ -10,8 +10,12 @@ namespace hl::desktop {
 
 TrayIcon::TrayIcon() : icon_(QGuiApplication::windowIcon()) {
     icon_.setContextMenu(&menu_);
+    // A click that follows the last one closely counts as a double click, and must open the menu all the
+    // same: else one of two quick clicks is lost.
     QObject::connect(&icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) menu_.popup(QCursor::pos());
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+            menu_.popup(QCursor::pos());
+        }
     });
 }
 
