@@ -28,6 +28,13 @@ public:
     // Of two members with one key, the later counts.
     explicit Object(std::vector<Member> members);
     Object(std::initializer_list<Member> members);
+    // Defined below `Member`: a compiler may instantiate them as soon as `Value` uses them, before `Member`
+    // is complete.
+    Object(const Object& other);
+    Object(Object&& other) noexcept;
+    Object& operator=(const Object& other);
+    Object& operator=(Object&& other) noexcept;
+    ~Object();
 
     [[nodiscard]] const Value* find(std::string_view key) const;
     [[nodiscard]] Value* find(std::string_view key);
@@ -100,6 +107,12 @@ struct Member {
 
     bool operator==(const Member&) const = default;
 };
+
+inline Object::Object(const Object& other) = default;
+inline Object::Object(Object&& other) noexcept = default;
+inline Object& Object::operator=(const Object& other) = default;
+inline Object& Object::operator=(Object&& other) noexcept = default;
+inline Object::~Object() = default;
 
 inline bool Object::empty() const {
     return members_.empty();

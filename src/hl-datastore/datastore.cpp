@@ -109,9 +109,11 @@ DatastoreResponse<Event> DatastoreHandle::get_event(std::string_view bucket_id, 
 
 DatastoreResponse<std::vector<Event>> DatastoreHandle::get_events(std::string_view bucket_id,
                                                                   const EventSelection& selection,
-                                                                  EventReadMode mode) const {
-    return worker_->send_request(
-        [&](WorkerState& state) { return current_store(state).get_events(bucket_id, selection, mode); });
+                                                                  EventReadMode mode,
+                                                                  EventDataPool* pool) const {
+    return worker_->send_request([&](WorkerState& state) {
+        return current_store(state).get_events(bucket_id, selection, mode, pool);
+    });
 }
 
 DatastoreResponse<std::vector<Event>> DatastoreHandle::get_events_unclipped(

@@ -70,10 +70,11 @@ public:
     [[nodiscard]] DatastoreResponse<> reload_buckets() const;
 
     [[nodiscard]] DatastoreResponse<Event> get_event(std::string_view bucket_id, std::int64_t event_id) const;
-    // Events with equal data share it.
+    // Events with equal data share it. Given a pool, they share it also with what earlier reads through that
+    // pool gave, and no data text that it holds is parsed again; it is used only while the call blocks.
     [[nodiscard]] DatastoreResponse<std::vector<Event>> get_events(
         std::string_view bucket_id, const EventSelection& selection = {},
-        EventReadMode mode = EventReadMode::Clipped) const;
+        EventReadMode mode = EventReadMode::Clipped, EventDataPool* pool = nullptr) const;
     [[nodiscard]] DatastoreResponse<std::vector<Event>> get_events_unclipped(
         std::string_view bucket_id, const EventSelection& selection = {}) const;
     // Reads as `CompleteRaw` does, at a cost that does not depend on where in the bucket the page lies.

@@ -38,17 +38,19 @@ DatastoreError read_failure(std::string_view bucket_id, const sqlite::Error& err
 }
 
 DatastoreResponse<std::vector<Event>> read_events(sqlite::Connection& connection, std::string_view bucket_id,
-                                                  const EventScan& scan, EventReadMode mode) {
+                                                  const EventScan& scan, EventReadMode mode,
+                                                  EventDataPool* given_pool = nullptr) {
     using enum EventReadMode;
     const NanosRange clip = mode == Clipped || mode == CompleteClipped ? scan.range : NanosRange();
     HL_TRY_ASSIGN(auto rows,
                   scan.select(connection).map_error(failed_to("prepare get_events SQL statement")));
 
     std::vector<Event> events;
-    EventDataPool pool;
+    EventDataPool own_pool;
+    EventDataPool* const pool = given_pool != nullptr ? given_pool : &own_pool;
     sqlite::SqlResult<bool> found;
     while ((found = rows.step()).value_or(false)) {
-        if (auto event = read_event_row(rows, clip, &pool)) {
+        if (auto event = read_event_row(rows, clip, pool)) {
             events.push_back(std::move(*event));
         } else if (std::string text = corrupt_event_text(bucket_id, event.error()); mode == Strict) {
             return fail(DatastoreError{DatastoreError::Kind::CorruptEvent, std::move(text)});
@@ -103,11 +105,11 @@ DatastoreResponse<Event> DatastoreInstance::get_event(std::string_view bucket_id
 
 DatastoreResponse<std::vector<Event>> DatastoreInstance::get_events(std::string_view bucket_id,
                                                                     const EventSelection& selection,
-                                                                    EventReadMode mode) {
+                                                                    EventReadMode mode, EventDataPool* pool) {
     HL_TRY_ASSIGN(const Bucket* const bucket, get_bucket(bucket_id));
     const auto range = searchable_range(selection.start, selection.end, kReversedRangeWarning);
     if (!range) return {};
-    return read_events(*connection_, bucket_id, plan_scan(*bucket, *range, selection.limit), mode);
+    return read_events(*connection_, bucket_id, plan_scan(*bucket, *range, selection.limit), mode, pool);
 }
 
 DatastoreResponse<EventPage> DatastoreInstance::get_events_page(std::string_view bucket_id,

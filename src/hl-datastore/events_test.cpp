@@ -52,9 +52,20 @@ TEST(EventReads, AReversedRangeIsEmptyAndWarns) {
         log.count("WARN hl_datastore::datastore: Endtime in event count query was lower than starttime!"), 1);
 }
 
-TEST(EventReads, EqualDataIsShared) {
-    const auto events = must(memory_store({bucket_with("b", "0..1 a | 1..2 b | 2..3 a")}).get_events("b"));
+TEST(EventReads, EqualDataIsSharedWithinARead_AndAcrossReadsThroughOnePool) {
+    const DatastoreHandle store = memory_store({bucket_with("b", "0..1 a | 1..2 b | 2..3 a")});
+    const auto events = must(store.get_events("b"));
     EXPECT_EQ(events[0].data.identity(), events[2].data.identity());
+
+    EventDataPool pool;
+    const auto read = [&](std::int64_t start, std::int64_t end) {
+        return must(store.get_events("b", {second(start), second(end)}, EventReadMode::Clipped, &pool));
+    };
+    const auto late = read(3, 3);
+    const auto early = read(0, 0);
+    EXPECT_EQ(notation(early) + " / " + notation(late), "#1 0..0 a / #3 3..3 a");
+    EXPECT_EQ(early[0].data.identity(), late[0].data.identity());
+    EXPECT_NE(early[0].data.identity(), events[0].data.identity());
 }
 
 TEST(EventReads, ADayIsReachedWithoutGoingThroughTheDaysBeforeIt) {

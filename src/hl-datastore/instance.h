@@ -61,7 +61,8 @@ public:
     [[nodiscard]] DatastoreResponse<Event> get_event(std::string_view bucket_id, std::int64_t event_id);
     [[nodiscard]] DatastoreResponse<std::vector<Event>> get_events(std::string_view bucket_id,
                                                                    const EventSelection& selection,
-                                                                   EventReadMode mode);
+                                                                   EventReadMode mode,
+                                                                   EventDataPool* pool = nullptr);
     [[nodiscard]] DatastoreResponse<EventPage> get_events_page(std::string_view bucket_id,
                                                                const PageRequest& request);
     [[nodiscard]] DatastoreResponse<std::int64_t> get_event_count(std::string_view bucket_id,

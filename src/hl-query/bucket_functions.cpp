@@ -5,6 +5,7 @@
 
 #include "hl-datastore/datastore.h"
 #include "hl-query/params.h"
+#include "hl-query/period_memory.h"
 
 namespace hl::query {
 namespace {
@@ -21,7 +22,9 @@ QueryResult<QueryValue> query_bucket(Call& call) {
     HL_TRY_ASSIGN(const TimeInterval interval, get_timeinterval(call.variables));
     call.reads.push_back(interval);
 
-    auto events = call.datastore.get_events(bucket_id, {.start = interval.start, .end = interval.end});
+    EventDataPool* const pool = call.memory != nullptr ? &call.memory->data_pool() : nullptr;
+    auto events = call.datastore.get_events(bucket_id, {.start = interval.start, .end = interval.end},
+                                            datastore::EventReadMode::Clipped, pool);
     if (events) return QueryValue(std::move(*events));
     if (events.error().kind == datastore::DatastoreError::Kind::NoSuchBucket) {
         return failure(FailureKind::BucketNotFound, "Failed to find bucket '{}'", bucket_id);

@@ -22,6 +22,7 @@ struct Call {
     const VarEnv& variables;
     const datastore::DatastoreHandle& datastore;
     std::vector<TimeInterval>& reads;
+    PeriodMemory* memory;  // null when the run stands alone
 };
 
 }  // namespace hl::query

@@ -27,8 +27,9 @@ Evaluated within_bounds(QueryValue value) {
 
 class Interpreter {
 public:
-    Interpreter(const TimeInterval& period, const datastore::DatastoreHandle& datastore, Deadline deadline)
-        : datastore_(datastore), deadline_(deadline) {
+    Interpreter(const TimeInterval& period, const datastore::DatastoreHandle& datastore, Deadline deadline,
+                PeriodMemory* memory)
+        : datastore_(datastore), deadline_(deadline), memory_(memory) {
         variables_.emplace(kIntervalVariable, format_time_interval(period));
         register_builtins(variables_);
     }
@@ -84,7 +85,7 @@ private:
     }
 
     Evaluated eval(const Expr::Call& expr) {
-        Call call{{}, variables_, datastore_, reads_};
+        Call call{{}, variables_, datastore_, reads_, memory_};
         for (const Expr& argument : expr.arguments) {
             HL_TRY_ASSIGN(call.arguments.emplace_back(), eval_expr(argument));
         }
@@ -127,6 +128,7 @@ private:
 
     const datastore::DatastoreHandle& datastore_;
     Deadline deadline_;
+    PeriodMemory* memory_;
     VarEnv variables_;
     std::vector<TimeInterval> reads_;
 };
@@ -134,8 +136,9 @@ private:
 }  // namespace
 
 QueryResult<QueryOutcome> run_program(const Program& program, const TimeInterval& period,
-                                      const datastore::DatastoreHandle& datastore, Deadline deadline) {
-    return Interpreter(period, datastore, deadline).run(program.statements);
+                                      const datastore::DatastoreHandle& datastore, Deadline deadline,
+                                      PeriodMemory* memory) {
+    return Interpreter(period, datastore, deadline, memory).run(program.statements);
 }
 
 }  // namespace hl::query

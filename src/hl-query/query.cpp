@@ -7,6 +7,7 @@
 #include "hl-query/interpret.h"
 #include "hl-query/last_use.h"
 #include "hl-query/parser.h"
+#include "hl-query/period_memory.h"
 
 namespace hl::query {
 namespace {
@@ -14,6 +15,9 @@ namespace {
 constexpr log::Target kLog{"hl_query"};
 
 }  // namespace
+
+QuerySource::QuerySource(std::string text, std::size_t periods)
+    : text_(std::move(text)), memory_(periods > 1 ? std::make_shared<PeriodMemory>() : nullptr) {}
 
 QueryResult<const Program*> QuerySource::program() {
     if (program_) return program_.get();
@@ -36,7 +40,7 @@ QueryResult<QueryOutcome> run_query(QuerySource& source, const TimeInterval& per
                                     const datastore::DatastoreHandle& datastore, Deadline deadline) {
     try {
         HL_TRY_ASSIGN(const Program* program, source.program());
-        return run_program(*program, period, datastore, deadline);
+        return run_program(*program, period, datastore, deadline, source.memory());
     } catch (const std::bad_alloc&) {
         return failure(FailureKind::InvalidType, "Not enough memory for the values of this query!");
     }

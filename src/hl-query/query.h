@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ class DatastoreHandle;
 namespace hl::query {
 
 struct Program;
+class PeriodMemory;
 
 // None for a run without a time limit. It is looked at between statements only.
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
@@ -26,16 +28,22 @@ using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 // time.
 class QuerySource {
 public:
-    explicit QuerySource(std::string text) : text_(std::move(text)) {}
+    // With more than one period to run for, each run leaves the data that it read, and what it categorised,
+    // to the runs after it; they answer as they would alone.
+    explicit QuerySource(std::string text, std::size_t periods = 1);
 
     [[nodiscard]] const std::string& text() const { return text_; }
 
     // Logs a syntax error, and gives it as `ParsingError`.
     [[nodiscard]] QueryResult<const Program*> program();
 
+    // Null when there is only one period.
+    [[nodiscard]] PeriodMemory* memory() const { return memory_.get(); }
+
 private:
     std::string text_;
     std::shared_ptr<const Program> program_;
+    std::shared_ptr<PeriodMemory> memory_;
 };
 
 struct QueryOutcome {

@@ -5,6 +5,7 @@
 
 #include "hl-base/number.h"
 #include "hl-query/params.h"
+#include "hl-query/period_memory.h"
 #include "hl-query/rules.h"
 #include "hl-transform/chunk.h"
 #include "hl-transform/classify.h"
@@ -56,6 +57,14 @@ QueryResult<QueryValue> by_rules(Call& call) {
     HL_TRY_ASSIGN(Events events, param_to_event_list(std::move(call.arguments[0])));
     HL_TRY_ASSIGN(const auto rules, ReadRules(call.arguments[1]));
     return QueryValue(Transform(std::move(events), rules));
+}
+
+QueryResult<QueryValue> categorize(Call& call) {
+    HL_TRY(expect_arguments(call, 2));
+    HL_TRY_ASSIGN(Events events, param_to_event_list(std::move(call.arguments[0])));
+    HL_TRY_ASSIGN(auto rules, param_to_category_rules(call.arguments[1]));
+    if (call.memory == nullptr) return QueryValue(transform::categorize(std::move(events), rules));
+    return QueryValue(call.memory->categorize(std::move(events), std::move(rules)));
 }
 
 QueryResult<QueryValue> flood(Call& call) {
@@ -126,7 +135,7 @@ constexpr auto kFunctions = std::to_array<Function>({
     {"union_no_overlap", over_two_lists<transform::union_no_overlap>},
     {"filter_keyvals", by_values<transform::filter_keyvals>},
     {"exclude_keyvals", by_values<transform::exclude_keyvals>},
-    {"categorize", by_rules<transform::categorize, param_to_category_rules>},
+    {"categorize", categorize},
     {"tag", by_rules<transform::tag, param_to_tag_rules>},
     {"flood", flood},
     {"merge_events_by_keys", merge_events_by_keys},

@@ -48,15 +48,25 @@ Result<ClassifyRule> new_regex_rule(std::string_view pattern, bool ignore_case,
 }
 
 std::vector<Event> categorize(std::vector<Event> events, std::span<const CategoryRule> rules) {
-    const std::vector<const CategoryRule*> candidates = ranked(rules);
-    rewrite_data(events, [&](const EventData& data) {
-        for (const CategoryRule* candidate : candidates) {
-            if (!matches(candidate->rule, *data)) continue;
-            return data.with("$category",
-                             json::Array(candidate->category.begin(), candidate->category.end()));
-        }
-        return data.with("$category", json::Array{"Uncategorized"});
-    });
+    return Categorizer({rules.begin(), rules.end()})(std::move(events));
+}
+
+EventData Categorizer::Categorize::operator()(const EventData& data) const {
+    for (const CategoryRule* candidate : candidates) {
+        if (!matches(candidate->rule, *data)) continue;
+        return data.with("$category", json::Array(candidate->category.begin(), candidate->category.end()));
+    }
+    return data.with("$category", json::Array{"Uncategorized"});
+}
+
+Categorizer::Categorizer(std::vector<CategoryRule> rules)
+    : rules_(std::move(rules)), memo_(Categorize{ranked(rules_)}) {}
+
+std::vector<Event> Categorizer::operator()(std::vector<Event> events) {
+    // As many as a read keeps parsed: more would hold on to data that no list needs any longer.
+    constexpr std::size_t kMostRemembered = std::size_t{1} << 18;
+    if (memo_.size() >= kMostRemembered) memo_.clear();
+    for (Event& event : events) event.data = memo_(event.data);
     return events;
 }
 

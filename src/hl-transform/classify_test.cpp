@@ -49,6 +49,27 @@ TEST(Categorize, SearchesOnlyTopLevelTextsUnderTheSelectedKeys) {
     }
 }
 
+TEST(Categorizer, MatchesEachDataObjectOnceAcrossListsAndAnswersAsCategorize) {
+    const std::vector<CategoryRule> rules{{{"A"}, rule("x")}, {{"B"}, rule("y")}};
+    const auto first = test::events_from("0..1 x | 1..2 y");
+    const auto second = test::events_from("5..6 y | 6..7 z");
+    std::vector<Event> later = {first[1], second[0], second[1]};
+
+    Categorizer categorizer(rules);
+    EXPECT_EQ(categorizer.rules(), rules);
+    const auto once = categorizer(first);
+    const auto again = categorizer(later);
+    EXPECT_EQ(test::notation(once), test::notation(categorize(first, rules)));
+    EXPECT_EQ(test::notation(again), test::notation(categorize(later, rules)));
+    EXPECT_EQ(again[0].data.identity(), once[1].data.identity());
+    EXPECT_NE(again[1].data.identity(), once[1].data.identity());
+
+    // Rules are the same only with the same compiled pattern, the same names and the same priority.
+    EXPECT_NE(rules, (std::vector<CategoryRule>{{{"A"}, rule("x")}, {{"B"}, rule("y", true)}}));
+    EXPECT_NE(rules, (std::vector<CategoryRule>{{{"A"}, rule("x")}, {{"B"}, rule("y"), 20}}));
+    EXPECT_NE(rules, (std::vector<CategoryRule>{{{"A"}, rule("x")}}));
+}
+
 TEST(NewRegexRule, CachesEvenTheEmptyPatternAndRefusesNoKeysAsAParseError) {
     EXPECT_EQ(rule("", true).regex, test::must(classify_regex_cache().compile("(?i)")));
     EXPECT_EQ(new_regex_rule("x", false, std::vector<std::string>()).error(),

@@ -30,7 +30,18 @@ public:
         return *slot.value;
     }
 
+    // How many distinct data objects it holds.
+    [[nodiscard]] std::size_t size() const { return used_; }
+
+    // Forgets them all, and lets go of them.
+    void clear() {
+        slots_ = std::vector<Slot>(kFewestSlots);
+        used_ = 0;
+    }
+
 private:
+    static constexpr std::size_t kFewestSlots = 16;
+
     struct Slot {
         EventData data;  // held, or its address could come to identify other data
         std::optional<Value> value;
@@ -54,7 +65,8 @@ private:
     }
 
     Derive derive_;
-    std::vector<Slot> slots_ = std::vector<Slot>(16);  // open addressing; the size is a power of two
+    // Open addressing; the size is a power of two.
+    std::vector<Slot> slots_ = std::vector<Slot>(kFewestSlots);
     std::size_t used_ = 0;
 };
 

@@ -99,7 +99,8 @@ ApiResult<> query(Call& call) {
         equals_ignoring_ascii_case(call.request.target.query_value("cache").value_or(""), "false");
     QueryRun run{
         .state = state,
-        .source = query::QuerySource(fmt::format("{}", fmt::join(request.query, "\n"))),
+        .source =
+            query::QuerySource(fmt::format("{}", fmt::join(request.query, "\n")), request.timeperiods.size()),
         .deadline = state.query_timeout ? query::Deadline(Clock::now() + *state.query_timeout) : std::nullopt,
         .use_cache = state.query_cache_enabled && !cache_declined,
     };
