@@ -31,4 +31,23 @@ endif()
 if(HL_SANITIZE)
     add_compile_options(-fsanitize=${HL_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${HL_SANITIZE})
+    if(HL_SANITIZE MATCHES "thread")
+        # ThreadSanitizer cannot see fences, so GCC warns of every one that Asio inlines. Asio's fence around a
+        # handler only doubles the ordering that its queue's mutex gives already, and that mutex the sanitizer sees.
+        add_compile_definitions(BOOST_ASIO_DISABLE_FENCED_BLOCK)
+    endif()
+endif()
+
+if(HL_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "The fuzz targets need clang and its libFuzzer: use the preset `fuzz`")
+    endif()
+    # Every library reports its coverage to the fuzzer; only the fuzz targets link the fuzzer's own `main`.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Debian's libstdc++ 12 calls std::get_temporary_buffer, which it marks deprecated, in its own
+    # std::stable_sort; clang, unlike GCC, blames the caller for it.
+    add_compile_options(-Wno-deprecated-declarations)
 endif()
