@@ -78,7 +78,12 @@ Result<> remove_entries(std::string& text, const TomlNode& modules, const Indice
     if (matches.size() < modules.children.size()) return {};
     // The list is required, and an array of tables cannot be written empty.
     HL_TRY_ASSIGN(const TomlNode root, reparse(text));
-    if (const TomlNode* autostart = root.find("autostart")) insert_member(text, *autostart, "modules", "[]");
+    if (const TomlNode* autostart = root.find("autostart")) {
+        insert_member(text, *autostart, "modules", "[]");
+    } else {
+        // The list's own headers were all that named the table.
+        append_table(text, "[autostart]\n" + toml_line("modules", "[]"));
+    }
     return {};
 }
 

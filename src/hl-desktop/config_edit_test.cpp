@@ -79,6 +79,7 @@ TEST(ConfigEdit, TheArgumentsOfARemovedEntryAreKeptInAnyFormOfTable) {
             {before + "\nmodule_args = {}", after + "\nmodule_args = { " + kept + " }"},
             {before + "\nmodule_args = { a = '' }", after + "\nmodule_args = { a = '', " + kept + " }"},
             {before + "\nmodule_args.a = ''", after + "\nmodule_args.a = ''\nmodule_args." + kept + "\n"},
+            {before + "\n[module_args.a]", after + "\n[module_args.a]\n\n[module_args]\n" + kept + "\n"},
         });
 }
 
@@ -89,9 +90,16 @@ TEST(ConfigEdit, AListOfTablesGainsAndLosesWholeTables) {
     const std::string tail = "\n# about updates\n[updates]\n";
     expect_edits(true, {{a, a + "\n[[autostart.modules]]\nname = \"x\"\n"}, {x, x}}, head, tail);
     expect_edits(false, {{x + a + x, a}, {x, "modules = []\n"}}, head, tail);
-    expect_edits(false,
-                 {{"autostart.enabled = true\n[[autostart.modules]]\nname = 'x'\nargs = '-v'",
-                   "autostart.enabled = true\nautostart.modules = []\n\n[module_args]\nx = \"-v\"\n"}});
+    expect_edits(
+        false,
+        {{"autostart.enabled = true\n[[autostart.modules]]\nname = 'x'\nargs = '-v'",
+          "autostart.enabled = true\nautostart.modules = []\n\n[module_args]\nx = \"-v\"\n"},
+         // When the list's headers were all that named the table, it comes back with the empty list.
+         {"\n[[autostart.modules]]\nname = \"x\"", "\n[autostart]\nmodules = []\n"},
+         {"[[autostart.modules]]\nname = 'x'\n[updates]\n", "[updates]\n\n[autostart]\nmodules = []\n"},
+         // A subtable's header names it too, but a dotted key behind that header would land in the subtable.
+         {"[[autostart.modules]]\nname = 'x'\n[autostart.more]\n",
+          "[autostart.more]\n\n[autostart]\nmodules = []\n"}});
 }
 
 TEST(ConfigEdit, SaysWhatIsWrongWithTheDocument) {

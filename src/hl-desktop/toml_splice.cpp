@@ -79,7 +79,11 @@ void replace_value(std::string& text, const TomlNode& old, std::string_view valu
 }
 
 void insert_member(std::string& text, const TomlNode& table, std::string_view key, std::string_view value) {
-    if (table.form != Form::Inline) {
+    if (table.form == Form::Implied && end_of_values(table) == 0) {
+        // Only the headers of its subtables name it, and a dotted key behind one of them would land in that
+        // subtable. A header of its own may follow theirs.
+        append_table(text, fmt::format("[{}]\n{}", key_text(table.key), toml_line(key, value)));
+    } else if (table.form != Form::Inline) {
         const std::string dotted = table.form == Form::Implied ? key_text(table.key) + '.' : "";
         insert_lines(text, end_of_lines(text, table), dotted + toml_line(key, value));
     } else if (table.children.empty()) {
