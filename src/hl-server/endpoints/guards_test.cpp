@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include "hl-server/endpoints/cors.h"
 #include "hl-server/endpoints/fixture_test.h"
 
@@ -31,6 +33,19 @@ TEST(HostCheck, IsOffWithAWarningOnAnyOtherAddress) {
         test::HttpConnection(server.port(), "127.0.0.2").request({"GET", "/", {{"Host", "any"}}}).status,
         200);
     EXPECT_EQ(log.count("Host header validation is turned off, this is a security risk"), 1U);
+}
+
+TEST(SecurityHeaders, AreAddedOnceAndLeaveAResponsesOwnInPlace) {
+    const test::LogCapture log;
+    http::Response response;
+    response.headers.add("X-Frame-Options", "DENY");
+    add_security_headers(response);
+    EXPECT_EQ(std::ranges::distance(response.headers), 3);
+    EXPECT_EQ(response.headers.find("X-Frame-Options"), "DENY");
+    EXPECT_EQ(response.headers.find("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(response.headers.find("Permissions-Policy"), "interest-cohort=()");
+    EXPECT_EQ(log.count("Response already has a X-Frame-Options header; leaving it"), 1U);
+    EXPECT_EQ(log.count("Response already has"), 1U);
 }
 
 TEST(ApiKeyCheck, GuardsEverySpellingOfTheApiAndNeverLogsTheKey) {

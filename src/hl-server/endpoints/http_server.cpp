@@ -52,19 +52,6 @@ Result<Router> mount_routes(const HLConfig& config) {
     return router;
 }
 
-// A route that chose a header of its own keeps it.
-void add_security_headers(http::Response& response) {
-    for (const auto& [name, value] : {std::pair{"X-Content-Type-Options", "nosniff"},
-                                      {"X-Frame-Options", "SAMEORIGIN"},
-                                      {"Permissions-Policy", "interest-cohort=()"}}) {
-        if (response.headers.find(name)) {
-            kLog.warn("Response already has a {} header; leaving it", name);
-        } else {
-            response.headers.add(name, value);
-        }
-    }
-}
-
 // The road of every request. Nothing in it changes once the server runs, but for what `state` guards itself.
 struct Pipeline {
     std::unique_ptr<ServerState> state;
@@ -96,6 +83,18 @@ struct Pipeline {
 };
 
 }  // namespace
+
+void add_security_headers(http::Response& response) {
+    for (const auto& [name, value] : {std::pair{"X-Content-Type-Options", "nosniff"},
+                                      {"X-Frame-Options", "SAMEORIGIN"},
+                                      {"Permissions-Policy", "interest-cohort=()"}}) {
+        if (response.headers.find(name)) {
+            kLog.warn("Response already has a {} header; leaving it", name);
+        } else {
+            response.headers.add(name, value);
+        }
+    }
+}
 
 Result<std::unique_ptr<HttpServer>> build_http_server(std::unique_ptr<ServerState> state,
                                                       const HLConfig& config) {

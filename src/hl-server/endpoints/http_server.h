@@ -47,6 +47,10 @@ private:
     bool stop_requested_ = false;
 };
 
+// Adds the headers that keep a browser from sniffing content types, framing the page or profiling its user. A
+// response that has one of them already keeps its own, with a warning.
+void add_security_headers(http::Response& response);
+
 // Puts guards and routes together. It fails on a `custom_static` entry that cannot be served; a `cors_regex`
 // entry that does not compile is a fatal stop.
 [[nodiscard]] Result<std::unique_ptr<HttpServer>> build_http_server(std::unique_ptr<ServerState> state,
