@@ -105,11 +105,4 @@ Result<std::string> Regex::substitute(std::string_view text, std::string_view re
     }
 }
 
-std::optional<std::size_t> Regex::group_index(std::string_view name) const {
-    const std::string terminated(name);
-    const int index = pcre2_substring_number_from_name(code_->pattern.get(), units(terminated));
-    if (index < 0) return std::nullopt;
-    return static_cast<std::size_t>(index);
-}
-
 }  // namespace hl

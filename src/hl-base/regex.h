@@ -29,8 +29,6 @@ public:
     // Replaces the first match, in PCRE2's extended replacement syntax.
     [[nodiscard]] Result<std::string> substitute(std::string_view text, std::string_view replacement) const;
 
-    [[nodiscard]] std::optional<std::size_t> group_index(std::string_view name) const;
-
 private:
     struct Code;
     explicit Regex(std::shared_ptr<const Code> code) : code_(std::move(code)) {}

@@ -24,10 +24,9 @@ TEST(Regex, GivesUpOnRunawayBacktrackingButNotOnALongText) {
     EXPECT_TRUE(matches("^(a|b)*$", std::string(20'000, 'a')));
 }
 
-TEST(Regex, FindsGroupsByNumberAndName) {
+TEST(Regex, FindsGroupsThatMatchedAndNotThoseThatDidNot) {
     const Regex regex = must(Regex::compile("(x)?(?<word>[a-c]+)"));
     EXPECT_EQ(must(regex.find("ab cab", 2)), (Regex::Captures{"cab", std::nullopt, "cab"}));
-    EXPECT_EQ(regex.group_index("word"), 2U);
     EXPECT_TRUE(must(regex.find("z")).empty());
 }
 
