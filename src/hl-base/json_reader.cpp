@@ -22,7 +22,6 @@ constexpr std::string_view kExpectedValue = "expected value";
 constexpr std::string_view kInvalidNumber = "invalid number";
 constexpr std::string_view kInvalidEscape = "invalid escape";
 constexpr std::string_view kLoneSurrogate = "lone leading surrogate in hex escape";
-constexpr std::string_view kTrailingComma = "trailing comma";
 constexpr std::string_view kTrailingCharacters = "trailing characters";
 
 bool is_plain_ascii(char c) {
@@ -353,7 +352,7 @@ Result<void, Error> Reader::finish() {
     auto found = error();
     if (!found) return {};
     if (Reader whole(text_);
-        found->cause == Error::Cause::Mismatch && !(whole.skip() && whole.peek() == kEnd)) {
+        found->cause == Error::Cause::Mismatch && (!whole.skip() || whole.peek() != kEnd)) {
         found->cause = Error::Cause::Malformed;
     }
     return fail(std::move(*found));

@@ -45,13 +45,34 @@ TEST(Bucket, ElementsThatAreNoEventsAreSetAside) {
     EXPECT_EQ(bucket_to_json_value(bucket), test::parsed(json::to_text(bucket, serialize_bucket)));
 }
 
-TEST(Bucket, AMalformedElementFailsTheDocumentAndIsReportedOnce) {
-    ::testing::internal::CaptureStdout();
-    const auto result = read_bucket_json(bucket_with_events(R"([{"data":nope}])"));
-    EXPECT_EQ(
-        ::testing::internal::GetCapturedStdout(),
-        "Failed to parse event because 'expected ident at line 1 column 60', the event will be discarded\n");
-    EXPECT_EQ(error_of(result).cause, json::Error::Cause::Malformed);
+TEST(Bucket, AnUnreadableElementIsReportedAndDroppedAndReadingGoesOnWhereItStopped) {
+    constexpr std::string_view kEvent = R"({"timestamp":"2024-01-01T00:00:00Z","data":{}})";
+    const struct {
+        std::string events;
+        std::size_t kept;  // none when the bucket fails
+        std::string_view reason;
+    } cases[] = {
+        {fmt::format("[{0}, 1e400, {0}]", kEvent), 2, "number out of range at line 1 column 103"},
+        {fmt::format("[{0}, [[1e400]], {0}]", kEvent), 2, "number out of range at line 1 column 105"},
+        {fmt::format("[{0}, {0},  ]", kEvent), 2, "trailing comma at line 1 column 148"},
+        {fmt::format("[{0},]", kEvent), 1, "trailing comma at line 1 column 98"},
+        // Where the reader stops inside the element, no comma follows.
+        {R"([{"data":nope}])", 0, "expected ident at line 1 column 60"},
+        {fmt::format("[{0}, {1}1]]", kEvent, std::string(130, '[')), 0,
+         "recursion limit exceeded at line 1 column 224"},
+    };
+    for (const auto& [events, kept, reason] : cases) {
+        ::testing::internal::CaptureStdout();
+        const auto result = read_bucket_json(bucket_with_events(events));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  fmt::format("Failed to parse event because '{}', the event will be discarded\n", reason))
+            << events;
+        if (kept == 0) {
+            EXPECT_EQ(error_of(result).cause, json::Error::Cause::Malformed) << events;
+        } else {
+            EXPECT_EQ(must(result).events->parsed.size(), kept) << events;
+        }
+    }
 }
 
 TEST(BucketsExport, TheLaterOfTwoBucketsWithOneKeyCounts) {
