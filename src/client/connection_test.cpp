@@ -37,9 +37,11 @@ TEST_F(Connecting, KeepsOutASecondClientOfTheSameNameAndServer) {
     must(open("127.0.0.1"));
 }
 
-TEST_F(Connecting, LocksUnderANameThatAnyFileSystemTakes) {
+TEST_F(Connecting, LocksUnderTheNameAsTheFileSystemTakesIt) {
     must(open("[::1]", 5600, "a/b"));
-    EXPECT_TRUE(platform::is_file(locks_ / "a_b-at-[__1]-on-5600"));
+    std::string expected = "a_b-at-[::1]-on-5600";
+    if (platform::is_forbidden_in_file_name(':')) std::ranges::replace(expected, ':', '_');
+    EXPECT_TRUE(platform::is_file(locks_ / expected));
 }
 
 TEST_F(Connecting, RefusesBadSettingsBeforeItTakesTheLock) {

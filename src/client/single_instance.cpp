@@ -15,13 +15,11 @@ constexpr log::Target kLog{"hl_client::single_instance"};
 
 using Kind = SingleInstanceError::Kind;
 
-// By the rules of the strictest system. The colons of an IPv6 host are the usual case.
+// The name as it stands where the file system takes it: a host or client name must not lead out of the
+// folder, and on Windows the colons of an IPv6 host would make the lock impossible.
 std::filesystem::path file_name_for(std::string_view name) {
     std::string text(name);
-    const auto forbidden = [](char c) {
-        return static_cast<unsigned char>(c) < ' ' || contains(R"(<>:"/\|?*)", {&c, 1});
-    };
-    std::ranges::replace_if(text, forbidden, '_');
+    std::ranges::replace_if(text, platform::is_forbidden_in_file_name, '_');
     return platform::path_from_utf8(text);
 }
 

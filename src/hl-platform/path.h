@@ -26,6 +26,10 @@ namespace hl::platform {
 // The same between double quotes, escaped as by `quoted_text`.
 [[nodiscard]] std::string path_quoted(const std::filesystem::path& path);
 
+// Whether this system's file names cannot hold the character: a separator, and on Windows also the control
+// characters and <>:"|?*.
+[[nodiscard]] bool is_forbidden_in_file_name(char c);
+
 }  // namespace hl::platform
 
 template <>

@@ -10,4 +10,8 @@ std::string path_bytes(const std::filesystem::path& path) {
     return path.native();
 }
 
+bool is_forbidden_in_file_name(char c) {
+    return c == '/' || c == '\0';
+}
+
 }  // namespace hl::platform

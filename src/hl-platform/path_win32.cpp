@@ -12,4 +12,9 @@ std::string path_bytes(const std::filesystem::path& path) {
     return narrow(path.native());
 }
 
+bool is_forbidden_in_file_name(char c) {
+    return static_cast<unsigned char>(c) < ' ' ||
+           std::string_view(R"(<>:"/\|?*)").find(c) != std::string_view::npos;
+}
+
 }  // namespace hl::platform
