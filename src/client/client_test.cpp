@@ -15,13 +15,16 @@ using ::testing::StartsWith;
 constexpr const char* kInfo = R"({"hostname":"h","version":"v","testing":false,"device_id":"d"})";
 constexpr const char* kEvent = R"({"id":7,"timestamp":"2024-01-01T00:00:00Z","duration":1.5,"data":{"a":1}})";
 
-FakeServer::Answer always(std::string body, int status = 200) {
+FakeServer::Answer always(const std::string& body, int status = 200) {
     return [=](const SeenRequest&) { return json_reply(body, status); };
 }
 
 // Promises more than it sends.
 http::Response broken_reply() {
-    return {.stream = [](http::SendPiece send) { return send("[") && false; }};
+    return {.stream = [](http::SendPiece send) {
+        static_cast<void>(send("["));
+        return false;
+    }};
 }
 
 class Client : public ::testing::Test {
@@ -90,8 +93,8 @@ TEST_F(Client, SendsALargeBatchWithTheKeyAndWithoutAskingLeave) {
 }
 
 TEST_F(Client, ReadsRepliesStrictly) {
-    const auto ask = [](std::string reply, auto operation) {
-        const FakeServer server(always(std::move(reply)));
+    const auto ask = [](const std::string& reply, auto operation) {
+        const FakeServer server(always(reply));
         return operation(connect(server.port()));
     };
     const auto count = [](const HlClient& client) { return client.get_event_count("b", {}, {}); };

@@ -13,8 +13,8 @@ class FunctionRef;
 template <class R, class... Args>
 class FunctionRef<R(Args...)> {
 public:
-    template <class F, class = std::enable_if_t<std::is_invocable_r_v<R, const F&, Args...>>>
-    FunctionRef(const F& callable)
+    template <class F>
+    FunctionRef(const F& callable) requires(std::is_invocable_r_v<R, const F&, Args...>)
         : callable_(std::addressof(callable)), call_([](const void* f, Args... args) -> R {
               return (*static_cast<const F*>(f))(std::forward<Args>(args)...);
           }) {}

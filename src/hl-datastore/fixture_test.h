@@ -60,6 +60,7 @@ inline Bucket bucket_with(std::string id, std::string_view events = "") {
 inline std::vector<Event> bulky_events(int count) {
     const EventData data = json::Object{{"v", std::string(350, 'x')}};
     std::vector<Event> events;
+    events.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) events.push_back({.timestamp = second(i), .data = data});
     return events;
 }

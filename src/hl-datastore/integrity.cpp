@@ -82,7 +82,7 @@ sqlite::SqlResult<std::string> quick_check_verdict(sqlite::Connection& connectio
 }
 
 sqlite::SqlResult<std::vector<std::string>> run_quick_check(const std::filesystem::path& path,
-                                                            std::stop_token stop) {
+                                                            const std::stop_token& stop) {
     auto lines = quick_check_lines(path, stop);
     if (!lines && lines.error().is_corruption()) return std::vector{lines.error().message};
     if (lines && lines->size() == 1 && lines->front() == "ok") lines->clear();

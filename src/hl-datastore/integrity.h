@@ -20,7 +20,7 @@ namespace hl::datastore {
 
 // Up to 20 problems of the file, found on a read-only connection; none when it is sound.
 [[nodiscard]] sqlite::SqlResult<std::vector<std::string>> run_quick_check(const std::filesystem::path& path,
-                                                                          std::stop_token stop = {});
+                                                                          const std::stop_token& stop = {});
 
 // Logs the outcome of `run_quick_check` from a thread of its own. When it is stopped midway, it is silent.
 [[nodiscard]] std::jthread start_background_check(std::filesystem::path path);

@@ -5,6 +5,8 @@
 namespace hl::datastore {
 namespace {
 
+using namespace std::literals;
+
 TEST(CheckDatabaseFile, TellsSoundFromDamagedFromNoDatabase) {
     const DatabaseFile file;
     EXPECT_EQ(check_database_file(file.path()), false);
@@ -12,7 +14,7 @@ TEST(CheckDatabaseFile, TellsSoundFromDamagedFromNoDatabase) {
         must(platform::write_file(file.sibling("other"), content));
         EXPECT_EQ(check_database_file(file.sibling("other")), false) << content;
     }
-    must(platform::write_file(file.sibling("other"), std::string_view("SQLite format 3", 16)));
+    must(platform::write_file(file.sibling("other"), "SQLite format 3\0"sv));
     EXPECT_THAT(error_of(check_database_file(file.sibling("other"))), StartsWith("quick_check failed on "));
 
     file.create({bucket_with("b", bulky_events(500))});

@@ -184,6 +184,7 @@ TEST(Worker, EveryOperationServesSeveralThreadsAtOnce) {
         must(store.force_commit());
     };
     std::vector<std::jthread> threads;
+    threads.reserve(4);
     for (int i = 0; i < 4; ++i) threads.emplace_back(work, fmt::format("b{}", i));
     threads.clear();
     store.close();
@@ -207,6 +208,7 @@ TEST(Worker, ServesManyThreadsAndAnswersAllOfThemWhenItCloses) {
         }
     };
     std::vector<std::jthread> threads;
+    threads.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i) threads.emplace_back(work, fmt::format("b{}", i));
     threads.clear();
 
@@ -218,7 +220,8 @@ TEST(Worker, ServesManyThreadsAndAnswersAllOfThemWhenItCloses) {
     }
     store.close();
     threads.clear();
-    EXPECT_EQ(file.number("SELECT sum(endtime) FROM events"), kThreads * (kBeats - 1) * kNanosPerSecond);
+    EXPECT_EQ(file.number("SELECT sum(endtime) FROM events"),
+              std::int64_t{kThreads} * (kBeats - 1) * kNanosPerSecond);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ platform::IoResult<> RotatingLog::append(std::string_view line) {
     if (size_ <= limit_) return {};
 
     file_.reset();
-    const auto rotated = program::rotate_log_file(path_, limit_);
+    auto rotated = program::rotate_log_file(path_, limit_);
     HL_TRY(reopen());
     return rotated;
 }

@@ -8,7 +8,8 @@
 namespace hl::desktop {
 
 std::unique_ptr<ModuleManager> start_manager(const UserConfig& config, std::uint16_t port,
-                                             datastore::DatastoreHandle datastore, FrontEnd& front_end) {
+                                             const datastore::DatastoreHandle& datastore,
+                                             FrontEnd& front_end) {
     ManagerOptions options{
         .config = config,
         .module_dirs = module_dirs(),

@@ -12,7 +12,7 @@ namespace hl::desktop {
 // The module manager of this program, in any mode: it searches the program's own folder and PATH, and keeps
 // the user's choices in the configuration file and the datastore.
 [[nodiscard]] std::unique_ptr<ModuleManager> start_manager(const UserConfig& config, std::uint16_t port,
-                                                           datastore::DatastoreHandle datastore,
+                                                           const datastore::DatastoreHandle& datastore,
                                                            FrontEnd& front_end);
 
 }  // namespace hl::desktop

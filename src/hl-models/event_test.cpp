@@ -66,6 +66,7 @@ TEST(EventData, EqualTextsShareOneObjectThatChangesLeaveAlone) {
 TEST(EventData, ThePoolKeepsTextsApartAsItGrows) {
     EventDataPool pool;
     std::vector<EventData> first;
+    first.reserve(1000);
     for (int n = 0; n < 1000; ++n) first.push_back(must(pool.parse(fmt::format(R"({{"n":{}}})", n))));
     for (std::size_t n = 0; n < first.size(); ++n) {
         EXPECT_EQ(*first[n]->find("n"), json::Value(n));

@@ -33,7 +33,7 @@ Result<NotificationConfig> create_config(const std::filesystem::path& path) {
             return fail("Failed to create config directory {}: {}", folder, created.error());
         }
     }
-    const NotificationConfig defaults;
+    NotificationConfig defaults;
     if (const auto written = platform::write_file(path, defaults.to_toml()); !written) {
         return fail("Failed to write config file {}: {}", path, written.error());
     }

@@ -11,7 +11,7 @@
 namespace hl::notify {
 namespace {
 
-constexpr std::size_t kBodyLimit = 64 * 1024;
+constexpr std::size_t kBodyLimit = std::size_t{64} * 1024;
 constexpr std::size_t kQueueLimit = 10;
 
 struct NotificationRequest {

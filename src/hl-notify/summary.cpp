@@ -88,6 +88,7 @@ std::vector<SummaryEntry> top_categories(const CategoryDurations& durations, std
     candidates.resize(std::min(limit, candidates.size()));
 
     std::vector<SummaryEntry> entries;
+    entries.reserve(candidates.size());
     for (const auto& [path, seconds] : candidates) {
         entries.push_back({std::string(path), format_duration(whole_seconds(seconds))});
     }
@@ -104,6 +105,7 @@ std::vector<SummaryEntry> format_detailed_message(const CategoryDurations& durat
 
 std::string summary_lines(const std::vector<SummaryEntry>& entries) {
     std::vector<std::string> lines;
+    lines.reserve(entries.size());
     for (const SummaryEntry& entry : entries)
         lines.push_back(fmt::format("- {}: {}", entry.label, entry.duration));
     return fmt::to_string(fmt::join(lines, "\n"));

@@ -67,10 +67,12 @@ struct Launch {
 };
 
 void reset_signals() {
+    // In the child before exec, where this is the only thread.
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
     for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
 }
 
 // Libraries open descriptors without close-on-exec, and our own parent may have passed us some.

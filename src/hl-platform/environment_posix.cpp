@@ -7,17 +7,18 @@
 namespace hl::platform {
 
 std::optional<std::filesystem::path> get_env_path(std::string_view name) {
-    const char* value = std::getenv(std::string(name).c_str());
+    // The environment changes only before threads start (see set_env).
+    const char* value = std::getenv(std::string(name).c_str());  // NOLINT(concurrency-mt-unsafe)
     if (!value) return std::nullopt;
     return value;
 }
 
 void set_env(std::string_view name, std::string_view value) {
-    ::setenv(std::string(name).c_str(), std::string(value).c_str(), 1);
+    ::setenv(std::string(name).c_str(), std::string(value).c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
 }
 
 void unset_env(std::string_view name) {
-    ::unsetenv(std::string(name).c_str());
+    ::unsetenv(std::string(name).c_str());  // NOLINT(concurrency-mt-unsafe)
 }
 
 std::vector<std::filesystem::path> search_path() {

@@ -35,7 +35,7 @@ IoResult<> fill_replacement(File file, const fs::path& own_path, const fs::path&
 
 IoResult<std::string> read_to_end(File& file) {
     std::string bytes;
-    std::array<char, 16 * 1024> buffer;
+    std::array<char, std::size_t{16} * 1024> buffer;
     for (;;) {
         HL_TRY_ASSIGN(const std::size_t count, file.read(buffer));
         if (count == 0) return bytes;

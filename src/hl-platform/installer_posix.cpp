@@ -1,11 +1,11 @@
 #include "hl-platform/installer.h"
 
-#include <signal.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
 
 #include "hl-base/scope_exit.h"
 #include "hl-platform/file_system.h"

@@ -55,7 +55,7 @@ std::optional<fs::path> profile_folder() {
     if (auto home = get_env_path("HOME"); home && !home->empty()) return home;
     passwd entry{};
     passwd* found = nullptr;
-    std::array<char, 16 * 1024> storage;
+    std::array<char, std::size_t{16} * 1024> storage;
     ::getpwuid_r(::getuid(), &entry, storage.data(), storage.size(), &found);
     if (!found || !found->pw_dir || found->pw_dir[0] == '\0') return std::nullopt;
     return found->pw_dir;

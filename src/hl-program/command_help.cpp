@@ -23,6 +23,7 @@ std::string section(std::string_view title, const std::vector<Row>& rows) {
 
 std::vector<Row> subcommand_rows(const Command& command) {
     std::vector<Row> rows;
+    rows.reserve(command.subcommands.size() + 1);
     for (const Command& subcommand : command.subcommands) {
         rows.push_back({std::string(subcommand.name), std::string(subcommand.about)});
     }

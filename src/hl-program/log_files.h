@@ -12,7 +12,7 @@
 
 namespace hl::program {
 
-inline constexpr std::uint64_t kMaxLogSize = 32 * 1024 * 1024;
+inline constexpr std::uint64_t kMaxLogSize = std::uint64_t{32} * 1024 * 1024;
 
 // <local application data>/<app_dir>/Logs/<module>, which is not created. None when the system has no folder
 // for application data.

@@ -30,7 +30,7 @@ Result<> validate_profile_name(std::string_view name, ProfileStart start) {
         return fail("profile name must start with a {}, got '{}'",
                     digit_allowed ? "letter or digit" : "letter", first_character(name));
     }
-    if (const auto bad = std::ranges::find_if_not(name, is_name_character); bad != name.end()) {
+    if (const auto* const bad = std::ranges::find_if_not(name, is_name_character); bad != name.end()) {
         return fail("invalid character '{}' in profile name", first_character({bad, name.end()}));
     }
     if (name != ascii_lower(name)) return fail("profile name must be lowercase");

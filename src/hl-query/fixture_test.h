@@ -15,7 +15,7 @@ class QueryTest : public testing::Test {
 protected:
     using Cases = std::initializer_list<std::pair<std::string, std::string>>;
 
-    void add_bucket(std::string id, std::string_view events, std::string hostname = "desk") {
+    void add_bucket(const std::string& id, std::string_view events, std::string hostname = "desk") {
         test::must(datastore_.create_bucket({.id = id, ._type = "test", .hostname = std::move(hostname)}));
         test::must(datastore_.insert_events(id, test::events_from(events)));
     }

@@ -1,5 +1,6 @@
 #include "hl-query/last_use.h"
 
+#include <ranges>
 #include <string_view>
 #include <unordered_set>
 
@@ -10,8 +11,8 @@ namespace {
 class Marker {
 public:
     void operator()(std::vector<Expr>& in_order_of_evaluation) {
-        for (auto expr = in_order_of_evaluation.rbegin(); expr != in_order_of_evaluation.rend(); ++expr) {
-            std::visit(*this, expr->node);
+        for (auto& expr : std::ranges::reverse_view(in_order_of_evaluation)) {
+            std::visit(*this, expr.node);
         }
     }
 

@@ -56,7 +56,7 @@ std::size_t end_of_run(std::string_view text, std::size_t from, bool (*belongs)(
 
 std::size_t read_word(std::string_view text, Token& token) {
     const std::string_view word = text.substr(0, end_of_run(text, 0, is_word_character));
-    const auto keyword = std::ranges::find(kKeywords, word, &Spelling::text);
+    const auto* const keyword = std::ranges::find(kKeywords, word, &Spelling::text);
     token.kind = keyword != kKeywords.end() ? keyword->kind : TokenKind::Ident;
     token.text = word;
     token.flag = word == "true" || word == "True";

@@ -43,15 +43,20 @@ auto allow_allocations_up_to(std::size_t bytes) {
 }
 
 TEST_F(Limits, NestingRunsUpToTheBoundAndIsRefusedBeyondIt) {
-    const std::pair<const char*, const char*> brackets[] = {
+    struct Brackets {
+        const char* open;
+        const char* close;
+    };
+    const Brackets kinds[] = {
         {"(0 + ", ")"}, {"[", "]"}, {R"({"k": )", "}"}, {"print(", ")"}, {"if true { ", "; }"}};
-    for (const auto& [open, close] : brackets) {
+    for (const Brackets& brackets : kinds) {
         const auto nested = [&](std::size_t depth) {
-            return answer(repeated(open, depth) + "1" + repeated(close, depth) + "; return 1;");
+            return answer(repeated(brackets.open, depth) + "1" + repeated(brackets.close, depth) +
+                          "; return 1;");
         };
-        EXPECT_EQ(nested(kMaxNesting), "1.0") << open;
+        EXPECT_EQ(nested(kMaxNesting), "1.0") << brackets.open;
         EXPECT_THAT(nested(100'000), AllOf(StartsWith("ParsingError("), HasSubstr("levels of nesting")))
-            << open;
+            << brackets.open;
     }
 }
 

@@ -148,7 +148,7 @@ private:
                 chain.operators.push_back(*op);
                 if (!operand(chain.operands.emplace_back())) return false;
             }
-            out.node = std::move(chain);
+            out = Expr{.node = std::move(chain)};
         }
         return expect(kOperators | follow);
     }

@@ -16,7 +16,7 @@ const T* pointee(const Storage& storage) {
 
 // The values of a run stay on its thread, so the count is exact.
 template <class T>
-T take(std::shared_ptr<T> shared) {
+T take(const std::shared_ptr<T>& shared) {
     if (shared.use_count() == 1) return std::move(*shared);
     return *shared;
 }

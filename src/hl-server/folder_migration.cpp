@@ -22,7 +22,7 @@ tl::unexpected<platform::IoError> refuse(fmt::format_string<Args...> format, Arg
 
 // Short only at the end of the file.
 IoResult<std::string> read_chunk(File& file) {
-    std::string chunk(64 * 1024, '\0');
+    std::string chunk(std::size_t{64} * 1024, '\0');
     std::size_t size = 0;
     while (size < chunk.size()) {
         HL_TRY_ASSIGN(const std::size_t count, file.read(std::span(chunk).subspan(size)));

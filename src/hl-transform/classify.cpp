@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ranges>
 #include <set>
 
 #include "hl-transform/data_memo.h"
@@ -26,8 +27,8 @@ bool matches(const ClassifyRule& rule, const json::Object& data) {
 // The rules that can be chosen, in the order in which they are tried.
 std::vector<const CategoryRule*> ranked(std::span<const CategoryRule> rules) {
     std::vector<const CategoryRule*> candidates;
-    for (auto rule = rules.rbegin(); rule != rules.rend(); ++rule) {
-        if (!rule->category.empty()) candidates.push_back(&*rule);
+    for (const auto& rule : std::ranges::reverse_view(rules)) {
+        if (!rule.category.empty()) candidates.push_back(&rule);
     }
     std::ranges::stable_sort(candidates, std::greater(), [](const CategoryRule* rule) {
         return rule->priority.value_or(10 * std::ssize(rule->category));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ranges>
 #include <tuple>
 #include <utility>
 
@@ -20,8 +21,8 @@ struct Stretch {
 // Those with a length, each winning over all before it: by start, then by end, then the first listed last.
 std::vector<const Event*> by_precedence(std::span<const Event> events) {
     std::vector<const Event*> ranked;
-    for (auto event = events.rbegin(); event != events.rend(); ++event) {
-        if (event->duration > Duration()) ranked.push_back(&*event);
+    for (const auto& event : std::ranges::reverse_view(events)) {
+        if (event.duration > Duration()) ranked.push_back(&event);
     }
     std::ranges::stable_sort(ranked, {},
                              [](const Event* event) { return std::tie(event->timestamp, event->duration); });

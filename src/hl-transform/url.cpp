@@ -22,7 +22,7 @@ constexpr std::array<SpecialScheme, 6> kSpecialSchemes{
     {{"file", std::nullopt}, {"ftp", 21}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}}};
 
 const SpecialScheme* find_special_scheme(std::string_view name) {
-    const auto found = std::ranges::find(kSpecialSchemes, name, &SpecialScheme::name);
+    const auto* const found = std::ranges::find(kSpecialSchemes, name, &SpecialScheme::name);
     return found != kSpecialSchemes.end() ? &*found : nullptr;
 }
 

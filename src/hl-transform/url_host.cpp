@@ -34,8 +34,9 @@ bool is_forbidden_in_domain(char c) {
 // None unless the whole text is digits of that base. A number beyond the type is the largest that it holds.
 std::optional<std::uint64_t> parse_digits(std::string_view text, int base) {
     std::uint64_t value = std::numeric_limits<std::uint64_t>::max();
-    const char* end = text.data() + text.size();
-    if (text.empty() || std::from_chars(text.data(), end, value, base).ptr != end) return std::nullopt;
+    const char* const first = text.data();
+    const char* const end = first + text.size();
+    if (text.empty() || std::from_chars(first, end, value, base).ptr != end) return std::nullopt;
     return value;
 }
 

@@ -28,7 +28,7 @@ TEST(Url, GivesEachPartItsNormalForm) {
         {"app://host", "app host - "},
         {"mailto:me@example.org?subject=a b", "mailto - - me@example.org?subject=a%20b"},
         {"file://localhost/C|/a/../../b", "file - - /C:/b"},
-        {"file:\\\\server\\share", "file server - /share"},
+        {R"(file:\\server\share)", "file server - /share"},
     });
 }
 

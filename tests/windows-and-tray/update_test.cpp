@@ -33,7 +33,7 @@ http::Response without_length(std::string content, bool complete) {
 
 struct Update : testing::Test {
     // Runs the program against a release for which `installer` was signed, and whose download is `download`.
-    Program start(http::Response download, bool auto_download = true) {
+    Program start(const http::Response& download, bool auto_download = true) {
         desktop.write("installer", installer);
         desktop.run_tool("minisign", {"-G", "-f", "-W", "-p", "key.pub", "-s", "key"});
         desktop.run_tool("minisign", {"-S", "-s", "key", "-m", "installer"});

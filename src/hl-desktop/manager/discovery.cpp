@@ -56,6 +56,7 @@ bool is_on_foreign_drive(const fs::path& folder) {
 
 std::vector<fs::path> search_order(const ManagerOptions& options) {
     std::vector<fs::path> folders;
+    folders.reserve(options.search_path.size() + options.config.discovery_paths.size());
     for (const fs::path& folder : options.search_path) folders.push_back(comparable(folder));
     for (const fs::path& configured : options.config.discovery_paths) {
         const fs::path folder = comparable(configured);
@@ -109,6 +110,7 @@ std::map<std::string, ModuleProgram> discover_modules(const ManagerOptions& opti
 
 std::vector<std::string> autostart_modules(const ManagerOptions& options, bool notify_discovered) {
     std::vector<std::string> names;
+    names.reserve(options.config.autostart.modules.size());
     for (const ModuleEntry& entry : options.config.autostart.modules) names.push_back(entry.name);
     const bool notify_listed = std::erase(names, kNotifyModule) > 0;
     if (options.notify_enabled && (notify_listed || notify_discovered)) {

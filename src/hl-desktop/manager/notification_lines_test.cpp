@@ -31,7 +31,7 @@ TEST(NotificationLines, PicksTheNotificationsOutOfOutputThatIsCutAnywhere) {
         for (const char* once : {R"(hl-notify notification: {"app":"a","message":"1\n2","title":"Zoë"})",
                                  "Parsed JSON notification: title='Zoë', message length=3",
                                  "JSON notification missing title or message fields",
-                                 "Failed to parse JSON line: {\"title\":\"cut",
+                                 R"(Failed to parse JSON line: {"title":"cut)",
                                  "Failed to read line from hl-notify: stream did not contain valid UTF-8"}) {
             EXPECT_EQ(log.count(once), 1U) << once;
         }

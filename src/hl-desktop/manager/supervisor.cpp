@@ -39,6 +39,7 @@ std::string describe(const Module& module) {
 void log_modules(const std::map<std::string, Module>& modules) {
     if (!kManagerLog.enabled(log::Level::Debug)) return;
     std::vector<std::string> entries;
+    entries.reserve(modules.size());
     for (const auto& [name, module] : modules) entries.push_back(quoted_text(name) + ": " + describe(module));
     kManagerLog.debug("Modules: {{{}}}", fmt::join(entries, ", "));
 }

@@ -20,7 +20,7 @@ using testing::IsEmpty;
 // Real processes, but the test delivers the messages and says what time it is.
 class Supervision : public testing::Test, public FrontEnd {
 protected:
-    ~Supervision() override {
+    void TearDown() override {
         send(message::StopAll{});
         settle();
     }
@@ -80,7 +80,7 @@ protected:
                                         bool on) { saved.push_back((on ? '+' : '-') + name); },
         .write_notify_enabled =
             [this](bool on) {
-                if (datastore_works) saved.push_back(on ? "notify on" : "notify off");
+                if (datastore_works) saved.emplace_back(on ? "notify on" : "notify off");
                 return datastore_works;
             },
     };
@@ -127,10 +127,10 @@ TEST_F(Supervision, ACrashingModuleIsRestartedAfterTwoFourAndEightSecondsAndThen
             "hl-a: Stopped unexpectedly. Restarting in {} seconds…\nAutomatic retry {} of 3 — you "
             "don’t need to do anything yet.",
             wait.count(), attempt));
-        expected.push_back("hl-a is back");
+        expected.emplace_back("hl-a is back");
     }
     settle();
-    expected.push_back(
+    expected.emplace_back(
         "hl-a: Couldn’t restart after several tries, so it was left stopped.\n\nOpen the Horalog tray menu "
         "and choose Open log folder, then check the log for “hl-a” for the error details.");
     EXPECT_EQ(told, expected);
@@ -193,7 +193,7 @@ TEST_F(Supervision, TheEndOfAFloodOfOutputIsKeptAndLogged) {
     const std::string flood(200'000, 'x');
     const Puppet module(folder / "hl-a", fmt::format("err {0}\nout {0}\nerr \xFF end\nexit 3", flood));
     start({{"hl-a"}});
-    const Stopped stopped = deliver_until<Stopped>();
+    const auto stopped = deliver_until<Stopped>();
     EXPECT_TRUE(stopped.stdout_tail == flood.substr(0, 65'535) + '\n');
     EXPECT_TRUE(stopped.stderr_tail == flood.substr(0, 65'529) + "\n\xFF end\n");
     EXPECT_EQ(log.count("ERROR hl_desktop_lib::manager: Module hl-a stderr: " + flood.substr(0, 65'529) +

@@ -12,7 +12,7 @@ std::string sketch(const std::vector<MenuItem>& menu) {
         switch (item.kind) {
             case MenuItem::Kind::Item: parts.push_back(item.id); break;
             case MenuItem::Kind::CheckItem: parts.push_back(item.id + (item.checked ? "[x]" : "[ ]")); break;
-            case MenuItem::Kind::Separator: parts.push_back("|"); break;
+            case MenuItem::Kind::Separator: parts.emplace_back("|"); break;
             case MenuItem::Kind::Submenu:
                 parts.push_back(item.text + '(' + sketch(item.children) + ')');
                 break;

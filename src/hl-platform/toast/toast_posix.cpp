@@ -68,7 +68,8 @@ std::string escape_markup(std::string_view text) {
 bool append_text(DBusMessageIter& arguments, std::string_view text) {
     const std::string valid = replace_all(utf8::lossy(text), std::string_view("\0", 1), "\uFFFD");
     const char* characters = valid.c_str();
-    return dbus_message_iter_append_basic(&arguments, DBUS_TYPE_STRING, &characters);
+    return dbus_message_iter_append_basic(&arguments, DBUS_TYPE_STRING,
+                                          static_cast<const void*>(&characters));
 }
 
 bool append_empty_array(DBusMessageIter& arguments, const char* element_signature) {

@@ -16,6 +16,8 @@ std::optional<std::chrono::seconds> time_budget(std::uint64_t seconds) {
 std::unique_ptr<ServerState> create_server_state(datastore::DatastoreHandle datastore,
                                                  std::optional<std::filesystem::path> webui_path,
                                                  std::string device_id, const HLConfig& config) {
+    // It holds a mutex, so it can only be built in place.
+    // NOLINTNEXTLINE(modernize-make-unique)
     return std::unique_ptr<ServerState>(new ServerState{
         .datastore = std::move(datastore),
         .device_id = std::move(device_id),

@@ -22,11 +22,12 @@ struct ServerState {
     const std::optional<std::chrono::seconds> query_timeout;  // for a whole request
     const bool query_cache_enabled;
 
-    QueryCache query_result_cache{};
+    // The aggregate's initialisers leave it out, and its constructor is explicit.
+    QueryCache query_result_cache{};  // NOLINT(readability-redundant-member-init)
 
     // Held from an event write's first look at the datastore until it has told the cache, so that what it
     // found is still what it replaces. It is taken before the cache's own lock.
-    std::mutex event_write_lock{};
+    std::mutex event_write_lock;
 };
 
 [[nodiscard]] std::unique_ptr<ServerState> create_server_state(

@@ -225,7 +225,7 @@ TEST_P(BucketCopy, PagesNeitherCutNorRepeatEvents) {
     std::minstd_rand random(1);
     const Events events = generate(2 * kPage + 2000, [&](int i) {
         const int start = i / 3;
-        return span(start, start + static_cast<int>(i % 500 == 0 ? 100 * 86'400 : random() % 4),
+        return span(start, start + i % 500 == 0 ? 100 * 86'400 : static_cast<int>(random() % 4),
                     random() % 3);
     });
     source.hold(events);

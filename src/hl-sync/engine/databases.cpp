@@ -22,7 +22,8 @@ fs::path sidecar(fs::path database, const char* suffix) {
 
 // Windows takes dots and blanks off the end of a name, and reads what stands before a colon as a drive.
 bool is_plain_folder_name(std::string_view name) {
-    return name.find_first_not_of(". ") != name.npos && name.find_first_of("/\\:\0"sv) == name.npos;
+    return name.find_first_not_of(". ") != std::string_view::npos &&
+           name.find_first_of("/\\:\0"sv) == std::string_view::npos;
 }
 
 Result<> require_utf8(const fs::path& path) {

@@ -83,6 +83,7 @@ private:
         }
 
         std::vector<std::string> descriptions;
+        descriptions.reserve(peers_.size());
         for (const Peer& peer : peers_) descriptions.push_back(peer.store.description());
         if (!peers_.empty()) {
             kSyncLog.info("Found {} remote datastores: [{}]", peers_.size(), fmt::join(descriptions, ", "));

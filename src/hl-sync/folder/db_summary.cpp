@@ -20,7 +20,9 @@ constexpr std::string_view kQuery = R"(SELECT buckets.name, buckets.hostname,
 
 // The ordinary open creates a write-ahead log, but is the only one to see what an existing log holds.
 sqlite::SqlResult<sqlite::Connection> open_without_traces(const fs::path& path) {
-    if (platform::path_exists(fs::path(path) += "-wal")) {
+    fs::path log = path;
+    log += "-wal";
+    if (platform::path_exists(log)) {
         return sqlite::Connection::open(path, sqlite::Access::ReadOnly);
     }
     return datastore::open_read_only(path);

@@ -6,7 +6,7 @@
 namespace hl::desktop {
 namespace {
 
-constexpr std::uint64_t kBytesBetweenCounts = 256 * 1024;
+constexpr std::uint64_t kBytesBetweenCounts = std::uint64_t{256} * 1024;
 
 }  // namespace
 

@@ -18,7 +18,7 @@ bool is_identifier(std::string_view text) {
 }
 
 bool is_ordered_identifier(std::string_view text) {
-    return is_identifier(text) && !(is_numeric(text) && text.size() > 1 && text.front() == '0');
+    return is_identifier(text) && (!is_numeric(text) || text.size() <= 1 || text.front() != '0');
 }
 
 // Cuts what follows the first `mark` off the text, and gives its dotted identifiers.

@@ -71,7 +71,7 @@ Result<fs::path> sanitize_download_name(ReservedNames& reserved, const fs::path&
 
     std::string candidate = name;
     for (std::uint32_t number = 1; number < std::numeric_limits<std::uint32_t>::max(); ++number) {
-        const fs::path path = downloads / platform::path_from_utf8(candidate);
+        fs::path path = downloads / platform::path_from_utf8(candidate);
         HL_TRY_ASSIGN(const bool is_free, is_free_on_disk(path));
         if (is_free && reserved.insert(candidate).second) return path;
         HL_TRY_ASSIGN(candidate, numbered_name(name, number));
