@@ -2,6 +2,7 @@
 // reads, nor one that says otherwise than asked. The first byte picks the change, the rest is the file.
 #include <algorithm>
 #include <array>
+#include <ranges>
 
 #include "check.h"
 #include "hl-desktop/config_edit.h"
@@ -32,13 +33,12 @@ hl::desktop::UserConfig expected_config(hl::desktop::UserConfig config, std::str
     auto& modules = config.autostart.modules;
     const auto named = [&](const hl::desktop::ModuleEntry& entry) { return entry.name == name; };
     if (enabled) {
-        if (std::none_of(modules.begin(), modules.end(), named))
-            modules.push_back({.name = std::string(name)});
+        if (std::ranges::none_of(modules, named)) modules.push_back({.name = std::string(name)});
         return config;
     }
-    for (auto entry = modules.rbegin(); entry != modules.rend(); ++entry) {
-        if (named(*entry) && entry->args && !entry->args->empty()) {
-            config.module_args[std::string(name)] = *entry->args;
+    for (const auto& entry : std::ranges::reverse_view(modules)) {
+        if (named(entry) && entry.args && !entry.args->empty()) {
+            config.module_args[std::string(name)] = *entry.args;
             break;
         }
     }
