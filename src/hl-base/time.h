@@ -181,6 +181,10 @@ private:
 // Reads RFC 3339 only, with "T", "t" or a space in the middle.
 [[nodiscard]] Result<Timestamp> parse_timestamp_strict(std::string_view text);
 
+// Reads a date, 2024-01-05, as its midnight in UTC. Each number may have white space before it, the year a
+// sign and more digits, the month and the day a single digit. The errors are those of the lenient reader.
+[[nodiscard]] Result<Timestamp> parse_date(std::string_view text);
+
 // 2024-01-01T00:00:05.120Z. The fraction has 0, 3, 6 or 9 digits; a year outside 0 to 9999 has a sign.
 [[nodiscard]] std::string format_timestamp_json(Timestamp time);
 

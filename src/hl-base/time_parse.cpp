@@ -143,6 +143,17 @@ Result<Timestamp> parse_timestamp_lenient(std::string_view text) {
     return in.finish(time, offset);
 }
 
+Result<Timestamp> parse_date(std::string_view text) {
+    Scanner in(text);
+    CivilTime date;
+    date.year = lenient_year(in);
+    in.one_of("-");
+    date.month = lenient_field(in, 1, 12);
+    in.one_of("-");
+    date.day = lenient_field(in, 1, 31);
+    return in.finish(date, 0);
+}
+
 Result<Timestamp> parse_timestamp_strict(std::string_view text) {
     Scanner in(text);
     const auto field_after = [&](std::string_view separators) {

@@ -61,6 +61,22 @@ TEST(Time, OnlyTheLenientReaderTakesLooserForms) {
     }
 }
 
+TEST(Time, ADateReadsAsItsMidnightInUtc) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"2024-01-05", "2024-01-05T00:00:00Z"},
+        {" 2024-1- 5", "2024-01-05T00:00:00Z"},
+        {"+2024-01-05", "2024-01-05T00:00:00Z"},
+        {"2024-01-05x", "trailing input"},
+        {"2024-01-05T00:00:00Z", "trailing input"},
+        {"2024-01", kTooShort},
+        {"2024 -01-05", kInvalid},
+        {"05.01.2024", kInvalid},
+        {"2024-02-30", kOutOfRange},
+        {"2024-13-01", kOutOfRange},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(outcome(parse_date(text)), expected) << text;
+}
+
 TEST(Time, ALeapSecondSortsBeforeTheNextMinute) {
     EXPECT_LT(at("2016-12-31T23:59:59.9Z"), at("2016-12-31T23:59:60Z"));
     EXPECT_LT(at("2016-12-31T23:59:60.9Z"), at("2017-01-01T00:00:00Z"));

@@ -26,7 +26,7 @@ OptionReader names_into(NameList& target) {
 
 OptionReader date_into(std::optional<Timestamp>& target) {
     return [&target](std::string_view value) -> Result<> {
-        HL_TRY_ASSIGN(target, parse_timestamp_lenient(fmt::format("{}T00:00:00Z", value)));
+        HL_TRY_ASSIGN(target, parse_date(value));
         return {};
     };
 }

@@ -36,7 +36,8 @@ TEST(SyncCommandLine, RefusesWhatItCannotMean) {
          "invalid value 'Pull' for '--mode <MODE>'\n  [possible values: push, pull, both]"},
         {{"daemon", "--start-date", "2024-02-30"},
          "invalid value '2024-02-30' for '--start-date <START_DATE>'"},
-        {{"daemon", "--start-date", "2024-01-05T10:00:00Z"}, "--start-date"},
+        {{"daemon", "--start-date", "2024-01-05T10:00:00Z"},
+         "invalid value '2024-01-05T10:00:00Z' for '--start-date <START_DATE>': trailing input"},
     };
     for (const auto& [arguments, message] : cases) {
         const program::EarlyExit exit = error_of(parse_opts(arguments));
