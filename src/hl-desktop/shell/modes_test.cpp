@@ -59,6 +59,15 @@ TEST_F(ModeTest, WindowModeGreetsOnTheFirstRunOnly) {
     EXPECT_TRUE(later.windows.empty());
 }
 
+TEST_F(ModeTest, WindowModeShowsTheDashboardOnTheFirstRunEvenWhenTheGreetingFails) {
+    toolkit.notifying = fail("no notification service");
+    const WindowMode mode = start_windows();
+    EXPECT_THAT(toolkit.notifications, IsEmpty());
+    EXPECT_EQ(toolkit.windows.at("main").state, "shown");
+    EXPECT_THAT(log.lines(),
+                Contains(HasSubstr("Failed to show first run notification: no notification service")));
+}
+
 TEST_F(ModeTest, WindowModeShowsTheDashboardAtStartOnlyWhenConfiguredTo) {
     for (const bool enabled : {false, true}) {
         configure({.enabled = enabled, .minimized = false});

@@ -79,7 +79,8 @@ void WindowMode::on_server_end(const Result<>& outcome) {
 void WindowMode::show_first_run_welcome() {
     const auto shown = toolkit_.show_notification(
         "Hl-Desktop", "Welcome to Hl-Desktop! Click on the tray icon to launch the dashboard");
-    if (!shown) return kLog.error("Failed to show first run notification: {}", shown.error());
+    // The dashboard is the welcome that matters: a desktop without notifications still gets it.
+    if (!shown) kLog.error("Failed to show first run notification: {}", shown.error());
     show_dashboard(&Window::show);
 }
 

@@ -43,6 +43,7 @@ struct FakeToolkit final : Toolkit {
 
     void show_dialog(Dialog dialog) override { dialogs.push_back(std::move(dialog)); }
     Result<> show_notification(const std::string& title, const std::string& body) override {
+        if (!notifying) return notifying;
         return note(notifications, title + ": " + body);
     }
 
@@ -82,7 +83,8 @@ struct FakeToolkit final : Toolkit {
         }
     }
 
-    Result<> outcome;  // of all that can fail
+    Result<> outcome;    // of all that can fail
+    Result<> notifying;  // of notifications alone, as when the desktop has no notification service
     Channel<Task> tasks;
     std::optional<Ending> ending;
     std::map<std::string_view, FakeWindow> windows;
