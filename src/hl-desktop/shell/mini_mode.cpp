@@ -76,7 +76,7 @@ void MiniMode::on_menu_click(std::string_view id) {
         open_mini_path(log_file_path().parent_path());
     } else if (id == "config_folder") {
         open_mini_path(config_path().parent_path());
-    } else if (consume_prefix(id, kModulePrefix) && !id.empty()) {
+    } else if (consume_prefix(id, kModulePrefix)) {
         services_.modules().toggle_module_from_tray(std::string(id));
     }
 }
