@@ -241,6 +241,11 @@ Outcome Daemon::kill() {
 }
 
 void Daemon::start() {
+    // A killed program's listening socket is closed by the system, which under Wine can take a moment after
+    // the program has ended. Started before that, the daemon would find its own port taken.
+    if (!eventually([this] { return platform::is_port_free(port_).value_or(false); })) {
+        throw std::runtime_error(fmt::format("port {} stays in use", port_));
+    }
     program_.emplace(command_);
     if (!eventually([this] { return program_->has_ended() || answers(port_); }) || program_->has_ended()) {
         throw std::runtime_error("the daemon did not start: " + program_->err());
