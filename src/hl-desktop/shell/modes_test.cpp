@@ -126,6 +126,12 @@ TEST_F(ModeTest, MiniModeGivesTheApiKeyToTheBrowserAndNeverToTheLog) {
                 ElementsAre("Hl-Desktop: Welcome to Hl-Desktop! Use the tray icon to open the dashboard."));
 }
 
+TEST_F(ModeTest, MiniModeTakesAModuleEntryWithoutANameForAnUnknownModule) {
+    const MiniMode mode = start_mini();
+    toolkit.click("module:");
+    EXPECT_TRUE(log.wait_for("Ignoring tray click for unknown module"));
+}
+
 TEST_F(ModeTest, NeitherMenuInvitesASupporter) {
     {
         const MiniMode mode = start_mini();
