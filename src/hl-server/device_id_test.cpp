@@ -8,21 +8,25 @@ namespace {
 
 using test::must;
 
-TEST(DeviceId, IsMadeOnceForAMissingFile) {
-    const test::TempDir dir;
-    const std::string id = must(load_device_id(dir.path()));
-    EXPECT_EQ(id.size(), 36U);
-    EXPECT_EQ(must(platform::read_file(dir / "device_id")), id);
-    EXPECT_EQ(must(load_device_id(dir.path())), id);
-    EXPECT_EQ(must(platform::list_folder(dir.path())).size(), 1U);
+TEST(DeviceId, IsMadeOnceForAMissingOrEmptyFile) {
+    for (const bool empty_file : {false, true}) {
+        const test::TempDir dir;
+        if (empty_file) test::put_file(dir / "device_id");
+        const std::string id = must(load_device_id(dir.path()));
+        EXPECT_EQ(id.size(), 36U) << empty_file;
+        EXPECT_EQ(must(platform::read_file(dir / "device_id")), id);
+        EXPECT_EQ(must(load_device_id(dir.path())), id);
+        EXPECT_EQ(must(platform::list_folder(dir.path())).size(), 1U);
+    }
 }
 
 TEST(DeviceId, NeverReplacesWhatAFileHolds) {
     const test::TempDir dir;
-    test::put_file(dir / "device_id", " laptop\n");
-    EXPECT_EQ(must(load_device_id(dir.path())), " laptop\n");
-    test::put_file(dir / "device_id", "");
-    EXPECT_EQ(must(load_device_id(dir.path())), "");
+    for (const std::string_view content : {" laptop\n", "\n"}) {
+        test::put_file(dir / "device_id", content);
+        EXPECT_EQ(must(load_device_id(dir.path())), content);
+        EXPECT_EQ(must(platform::read_file(dir / "device_id")), content);
+    }
 
     test::put_file(dir / "device_id", "\xFF");
     EXPECT_FALSE(load_device_id(dir.path()));
