@@ -1,5 +1,5 @@
 // The records that arrive as JSON from clients, peers and files: events, buckets, export documents and
-// queries. The first byte picks the reader; whatever one reads, the writer's form of it reads back.
+// queries. The first byte picks the reader; what one reads is JSON, and the writer's form of it reads back.
 #include "check.h"
 #include "hl-models/bucket.h"
 #include "hl-models/requests.h"
@@ -7,6 +7,14 @@
 namespace {
 
 using hl::fuzz::check;
+
+// A bucket's list tolerates elements that are no events, never text that is no JSON. Nesting is not judged:
+// the readers pass over deep values that they do not keep.
+bool is_json(std::string_view text) {
+    hl::json::Reader reader(text);
+    static_cast<void>(reader.skip());  // `finish` has the verdict
+    return reader.finish().has_value();
+}
 
 void check_event_round_trip(const hl::Event& event) {
     const std::string text = hl::json::to_text(event, hl::serialize_event);
@@ -40,24 +48,34 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view text = hl::fuzz::as_text(data + 1, size - 1);
+    bool accepted = false;
     switch (data[0] % 5) {
         case 0:
-            if (const auto event = hl::read_event_json(text)) check_event_round_trip(*event);
+            if (const auto event = hl::read_event_json(text)) {
+                accepted = true;
+                check_event_round_trip(*event);
+            }
             break;
         case 1:
             if (const auto events = hl::read_event_list_json(text)) {
+                accepted = true;
                 for (const hl::Event& event : *events) check_event_round_trip(event);
             }
             break;
         case 2:
-            if (const auto bucket = hl::read_bucket_json(text)) check_bucket_round_trip(*bucket);
+            if (const auto bucket = hl::read_bucket_json(text)) {
+                accepted = true;
+                check_bucket_round_trip(*bucket);
+            }
             break;
         case 3:
             if (const auto document = hl::read_buckets_export_json(text)) {
+                accepted = true;
                 for (const auto& [key, bucket] : document->buckets) check_bucket_round_trip(bucket);
             }
             break;
-        default: static_cast<void>(hl::read_query_json(text)); break;
+        default: accepted = hl::read_query_json(text).has_value(); break;
     }
+    if (accepted) check(is_json(text), "only a JSON text reads");
     return 0;
 }

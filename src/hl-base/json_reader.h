@@ -15,9 +15,6 @@
 
 namespace hl::json {
 
-// The message of a comma before a closing bracket.
-inline constexpr std::string_view kTrailingComma = "trailing comma";
-
 struct Error {
     enum class Cause {
         Malformed,  // the text is not JSON

@@ -32,33 +32,23 @@ bool read_try_parse(json::Reader& in, TryVec& events, EventDataPool& pool) {
     return true;
 }
 
-// Goes to standard output, where the callers' users have always looked for it.
-void report_discarded(const json::Error& error) {
-    const auto line = fmt::format("Failed to parse event because '{}', the event will be discarded\n", error);
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
-}
-
-// One unreadable element costs only itself: reading goes on from wherever the reader stopped in it, where a
-// comma leads to the next element and the bracket ends the list. A comma before the bracket is forgiven too.
+// An element that is not JSON fails the whole document with the reader's own error: past it the reader has
+// lost its place, and a list read on from a guessed one would quietly store less than the file holds.
 bool read_try_vec_json(json::Reader& in, std::optional<TryVec>& events) {
     if (in.take_null()) return true;
-    record::Token token;
-    if (!in.next(token)) return false;
-    if (token.kind != record::Kind::Array) return in.invalid_type(token, "a sequence");
-    if (!in.open()) return false;
+    if (in.error()) return false;
     events.emplace();
     EventDataPool pool;
-    const int depth = in.mark().depth;
-    const auto forgive = [&] {
-        report_discarded(*in.error());
-        in.rewind({.offset = in.mark().offset, .depth = depth});
-    };
-    while (in.next_element()) {
-        if (!read_try_parse(in, *events, pool)) forgive();
+    if (read_elements(in, [&] { return read_try_parse(in, *events, pool); })) return true;
+
+    // Goes to standard output, where the callers' users have always looked for it.
+    if (const auto error = in.error(); error && error->cause == json::Error::Cause::Malformed) {
+        const auto line =
+            fmt::format("Failed to parse event because '{}', the event will be discarded\n", *error);
+        std::fputs(line.c_str(), stdout);
+        std::fflush(stdout);
     }
-    if (const auto error = in.error(); error && error->message == json::kTrailingComma) forgive();
-    return in.close(record::Kind::Array);
+    return false;
 }
 
 void serialize_bucket_metadata(json::Writer& out, const BucketMetadata& metadata) {

@@ -45,33 +45,31 @@ TEST(Bucket, ElementsThatAreNoEventsAreSetAside) {
     EXPECT_EQ(bucket_to_json_value(bucket), test::parsed(json::to_text(bucket, serialize_bucket)));
 }
 
-TEST(Bucket, AnUnreadableElementIsReportedAndDroppedAndReadingGoesOnWhereItStopped) {
+TEST(Bucket, AnElementThatIsNotJsonFailsTheBucketWithTheReadersErrorReportedOnce) {
     constexpr std::string_view kEvent = R"({"timestamp":"2024-01-01T00:00:00Z","data":{}})";
-    const struct {
-        std::string events;
-        std::size_t kept;  // none when the bucket fails
-        std::string_view reason;
-    } cases[] = {
-        {fmt::format("[{0}, 1e400, {0}]", kEvent), 2, "number out of range at line 1 column 103"},
-        {fmt::format("[{0}, [[1e400]], {0}]", kEvent), 2, "number out of range at line 1 column 105"},
-        {fmt::format("[{0}, {0},  ]", kEvent), 2, "trailing comma at line 1 column 148"},
-        {fmt::format("[{0},]", kEvent), 1, "trailing comma at line 1 column 98"},
-        // Where the reader stops inside the element, no comma follows.
-        {R"([{"data":nope}])", 0, "expected ident at line 1 column 60"},
-        {fmt::format("[{0}, {1}1]]", kEvent, std::string(130, '[')), 0,
+    const std::pair<std::string, std::string_view> cases[] = {
+        {fmt::format(R"([{0}, {{"a":1,}}, {0}])", kEvent), "trailing comma at line 1 column 106"},
+        {fmt::format("[{0}, 01, {0}]", kEvent), "invalid number at line 1 column 100"},
+        {fmt::format("[{0}, 1e, {0}]", kEvent), "invalid number at line 1 column 101"},
+        {fmt::format("[{0},, {0}]", kEvent), "expected value at line 1 column 98"},
+        {fmt::format(R"([{0}, {{"a":1 "b":2}}, {0}])", kEvent), "expected `,` or `}` at line 1 column 106"},
+        {fmt::format("[{0}, {0},  ]", kEvent), "trailing comma at line 1 column 148"},
+        {fmt::format("[{0}\n, [[1e400]], {0}]", kEvent), "number out of range at line 2 column 9"},
+        {R"([{"data":nope}])", "expected ident at line 1 column 60"},
+        // The limit, and not where the reading would have stopped after it.
+        {fmt::format("[{0}, {1}1]]", kEvent, std::string(130, '[')),
          "recursion limit exceeded at line 1 column 224"},
     };
-    for (const auto& [events, kept, reason] : cases) {
+    for (const auto& [events, reason] : cases) {
+        const std::string text = bucket_with_events(events);
         ::testing::internal::CaptureStdout();
-        const auto result = read_bucket_json(bucket_with_events(events));
+        const auto result = read_bucket_json(text);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(),
                   fmt::format("Failed to parse event because '{}', the event will be discarded\n", reason))
             << events;
-        if (kept == 0) {
-            EXPECT_EQ(error_of(result).cause, json::Error::Cause::Malformed) << events;
-        } else {
-            EXPECT_EQ(must(result).events->parsed.size(), kept) << events;
-        }
+        EXPECT_EQ(error_of(result).text(), reason) << events;
+        EXPECT_EQ(error_of(result).cause, json::Error::Cause::Malformed) << events;
+        EXPECT_EQ(error_of(json::parse(text)).text(), reason) << events;
     }
 }
 

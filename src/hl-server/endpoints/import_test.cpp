@@ -16,6 +16,14 @@ std::string document_of_b(std::string_view events) {
     return document({entry("b", "b", events_json(events))});
 }
 
+std::string post_form(const TestServer& server, std::string_view field, std::string_view content,
+                      std::string_view end = "--") {
+    return server.post("/import",
+                       fmt::format("--x\r\nContent-Disposition: form-data; name=\"{}\"\r\n\r\n{}\r\n--x{}",
+                                   field, content, end),
+                       "multipart/form-data; boundary=x");
+}
+
 TEST(Import, CreatesBucketsUnderTheirIdOrElseTheirKeyWithNewEventIds) {
     const TestServer server;
     EXPECT_EQ(
@@ -67,20 +75,29 @@ TEST(Import, StopsAtAFailureAndKeepsWhatCameBefore) {
     EXPECT_THAT(bucket_ids(server.store()), testing::ElementsAre("a"));
 }
 
+TEST(Import, AnElementThatIsNotJsonFailsTheWholeDocumentWithTheReadersError) {
+    const std::string around[] = {event_json("0..1 a"), event_json("2..3 b")};
+    const std::string nested = std::string(130, '[') + "1" + std::string(130, ']');
+    std::vector<std::string> lists = {fmt::format("[{},]", around[0])};
+    for (const std::string_view bad : {R"({"a":1,})", "01", "1e", "", R"({"a":1 "b":2})", nested.c_str()}) {
+        lists.push_back(fmt::format("[{}, {}, {}]", around[0], bad, around[1]));
+    }
+    for (const std::string& list : lists) {
+        const TestServer server;
+        const std::string text = document({entry("a", "a", events_json("0..1 a")), entry("b", "b", list)});
+        EXPECT_EQ(server.post("/import", text),
+                  "400 Bad Request: parse error: " + test::error_of(json::parse(text)).text());
+        EXPECT_EQ(post_form(server, "buckets", text), "422 Unprocessable Entity");
+        EXPECT_THAT(bucket_ids(server.store()), testing::IsEmpty()) << list;
+    }
+}
+
 TEST(Import, TakesTheDocumentFromAForm) {
     const TestServer server;
-    const auto post_form = [&](std::string_view field, std::string_view content,
-                               std::string_view end = "--") {
-        return server.post(
-            "/import",
-            fmt::format("--x\r\nContent-Disposition: form-data; name=\"{}\"\r\n\r\n{}\r\n--x{}", field,
-                        content, end),
-            "multipart/form-data; boundary=x");
-    };
-    EXPECT_EQ(post_form("bucketsful", document_of_b("0..1 a")), "422 Unprocessable Entity");
-    EXPECT_EQ(post_form("buckets", "{"), "422 Unprocessable Entity");
-    EXPECT_EQ(post_form("buckets", document_of_b("0..1 a"), ""), "400 Bad Request");
-    EXPECT_EQ(post_form("buckets.json", document_of_b("2..3 b")), "200");
+    EXPECT_EQ(post_form(server, "bucketsful", document_of_b("0..1 a")), "422 Unprocessable Entity");
+    EXPECT_EQ(post_form(server, "buckets", "{"), "422 Unprocessable Entity");
+    EXPECT_EQ(post_form(server, "buckets", document_of_b("0..1 a"), ""), "400 Bad Request");
+    EXPECT_EQ(post_form(server, "buckets.json", document_of_b("2..3 b")), "200");
     EXPECT_EQ(events_in(server.store(), "b"), "#1 2..3 b");
 }
 
