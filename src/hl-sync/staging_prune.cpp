@@ -55,7 +55,9 @@ SqlResult<> read_free_space(OwnStagingDb& staging) {
 
 SqlResult<> delete_buckets(sqlite::Connection& db, std::span<const DbBucketRow> buckets,
                            PruneOutcome& outcome) {
-    HL_TRY_ASSIGN(auto transaction, sqlite::Transaction::begin(db, sqlite::Transaction::Kind::Deferred));
+    // SQLite does not wait for the write lock on behalf of a transaction that has read already: a push that
+    // held the lock for a moment would fail the prune at once. Taken first, the lock is waited for.
+    HL_TRY_ASSIGN(auto transaction, sqlite::Transaction::begin(db, sqlite::Transaction::Kind::Immediate));
     for (const DbBucketRow& bucket : buckets) {
         HL_TRY_ASSIGN(const auto row,
                       db.query_optional<std::int64_t>("SELECT id FROM buckets WHERE name = ?1", bucket.name));
