@@ -11,7 +11,7 @@ namespace {
 constexpr Duration kSpacing = std::chrono::seconds(1);
 
 Result<> print_to_standard_output(std::string_view text) {
-    return platform::write_stream(platform::Stream::Out, text).map_error(&platform::IoError::text);
+    return platform::write_stream_for_reader(platform::Stream::Out, text).map_error(&platform::IoError::text);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ enum class Stream { Out, Err };
 
 // A program that was started without the stream writes to nowhere, successfully.
 [[nodiscard]] IoResult<> write_stream(Stream stream, std::string_view text);
+// For output that is worth nothing unread: a program that was started without the stream fails here as it
+// does on a pipe whose reader has gone.
+[[nodiscard]] IoResult<> write_stream_for_reader(Stream stream, std::string_view text);
 
 // One line, for callers who can do nothing about a failure.
 void write_line(Stream stream, std::string line);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 
 #include "hl-platform/system_posix.h"
@@ -20,6 +21,13 @@ IoResult<> write_stream(Stream stream, std::string_view text) {
     static std::mutex err_mutex;
     const std::lock_guard lock(stream == Stream::Out ? out_mutex : err_mutex);
     return write_all(descriptor_of(stream), text);
+}
+
+IoResult<> write_stream_for_reader(Stream stream, std::string_view text) {
+    if (started_without(descriptor_of(stream))) {
+        return fail(IoError(std::error_code(EPIPE, std::generic_category())));
+    }
+    return write_stream(stream, text);
 }
 
 bool is_terminal(Stream stream) {

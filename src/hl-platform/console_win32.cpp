@@ -33,6 +33,12 @@ IoResult<> write_stream(Stream stream, std::string_view text) {
     return is_terminal(stream) ? write_console(handle, widen(text)) : write_all(handle, text);
 }
 
+IoResult<> write_stream_for_reader(Stream stream, std::string_view text) {
+    // What a write gives when the read end of its pipe has been closed.
+    if (!handle_of(stream)) return fail(system_error(ERROR_NO_DATA));
+    return write_stream(stream, text);
+}
+
 bool is_terminal(Stream stream) {
     DWORD mode = 0;
     return ::GetConsoleMode(handle_of(stream), &mode);

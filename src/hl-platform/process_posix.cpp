@@ -4,11 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 
 #include "hl-platform/file_system.h"
+#include "hl-platform/system_posix.h"
 
 namespace hl::platform {
+namespace {
+
+std::array<bool, STDERR_FILENO + 1> closed_at_start{};
+
+}  // namespace
 
 void prepare_process() {
     std::signal(SIGPIPE, SIG_IGN);
@@ -18,8 +25,16 @@ void prepare_process() {
     std::signal(SIGCHLD, SIG_DFL);
     // A standard descriptor that is closed would go to the next file opened, and our output into that file.
     for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard) {
-        if (::fcntl(standard, F_GETFD) == -1) ::open("/dev/null", O_RDWR);
+        if (::fcntl(standard, F_GETFD) == -1) {
+            ::open("/dev/null", O_RDWR);
+            closed_at_start[standard] = true;
+        }
     }
+}
+
+bool started_without(int standard_descriptor) {
+    return standard_descriptor >= 0 && standard_descriptor <= STDERR_FILENO &&
+           closed_at_start[standard_descriptor];
 }
 
 std::uint32_t process_id() {

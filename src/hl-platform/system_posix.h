@@ -35,6 +35,10 @@ auto uninterrupted(Call call) {
 
 [[nodiscard]] IoResult<> write_all(int descriptor, std::string_view bytes);
 
+// Whether the process was started with this standard descriptor closed; `prepare_process` has since put the
+// null device there.
+[[nodiscard]] bool started_without(int standard_descriptor);
+
 // Both ends close on exec.
 struct Pipe {
     [[nodiscard]] static IoResult<Pipe> create();

@@ -116,18 +116,35 @@ TEST(Toast, ThatNobodyCanShowIsAFailure) {
     EXPECT_THAT(outcome.err, HasSubstr("\nError: org.freedesktop.DBus.Error."));
 }
 
-TEST(NotifyOutput, ToAClosedPipeIsAnErrorAndNotASignal) {
+// The program, started by a shell that first runs `redirection`.
+platform::Command behind(std::string_view redirection, platform::Command command) {
+    command.arguments.insert(command.arguments.begin(),
+                             {"-c", fmt::format(R"({} exec "$0" "$@")", redirection), command.program});
+    command.program = "/bin/sh";
+    return command;
+}
+
+// A pipe whose reader has gone, and no output at all.
+constexpr const char* kLostOutputs[] = {"mkfifo pipe && exec 3<>pipe >pipe 3<&- &&", "exec >&- &&"};
+
+TEST(NotifyOutput, ThatNobodyReadsIsAnErrorAndNotASignal) {
     const FakeServer server(an_hour_of_work);
     const TempHome home;
-    platform::Command command = notify_command(home, server.port(), {"-o", "checkin"});
-    command.arguments.insert(
-        command.arguments.begin(),
-        {"-c", R"(mkfifo pipe && exec 3<>pipe >pipe 3<&- && exec "$0" "$@")", command.program});
-    command.program = "/bin/sh";
+    for (const char* lost : kLostOutputs) {
+        const Outcome outcome = run(behind(lost, notify_command(home, server.port(), {"-o", "checkin"})));
+        EXPECT_EQ(outcome.exit_code, 1U) << lost;
+        EXPECT_THAT(outcome.err, EndsWith("\nError: Broken pipe (os error 32)\n")) << lost;
+    }
+}
 
-    const Outcome outcome = run(command);
-    EXPECT_EQ(outcome.exit_code, 1U);
-    EXPECT_THAT(outcome.err, EndsWith("\nError: Broken pipe (os error 32)\n"));
+TEST(NotifyOutput, ThatNobodyReadsDoesNotStopTheService) {
+    const FakeServer server(an_hour_of_work);
+    const TempHome home;
+    write_notify_config(home, "enabled = true");
+    Program service(behind("exec >&- &&", notify_command(home, server.port(), {"--output-only"})));
+    service.wait_for_line(
+        "WARN hl_notify] Failed to send initial checkins: Broken pipe (os error 32) (continuing anyway)");
+    EXPECT_EQ(service.stop().exit_code, 0U);
 }
 
 TEST(NotifyDay, FollowsTheTimeZoneOfTheProcess) {
