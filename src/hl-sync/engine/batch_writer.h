@@ -7,17 +7,14 @@
 
 namespace hl::sync {
 
-// Writes events into a bucket so that it may be stopped between any two writes.
-//
-// The next pass resumes at the end of the bucket's newest event, and so would cut or miss an unwritten event
-// that begins before that. When the newest event of a batch reaches into the next batch, it is therefore
-// written without its duration at first. It gets that with the next batch, or else from the next pass, which
-// takes it for an event that has grown.
+// Writes events into a bucket a batch at a time, each batch whole or not at all. A copy that stops in between
+// leaves fewer events, never altered ones: the next pass resumes from the start of the newest event written,
+// and so writes the rest whole.
 class BatchWriter {
 public:
     explicit BatchWriter(BucketRef destination) : destination_(destination) {}
 
-    // Events must come oldest first. One with an id replaces the event that has it.
+    // Events must come oldest first, without ids.
     [[nodiscard]] Result<> add(Event event);
 
     // Writes the rest. In a copy of less than a batch the first event goes as a heartbeat if `may_beat`
@@ -25,9 +22,7 @@ public:
     [[nodiscard]] Result<> finish(FunctionRef<bool(const Event&)> may_beat);
 
 private:
-    Result<> write_before(Timestamp next_start);
     Result<> write_pending();
-    Result<std::optional<std::int64_t>> last_id_at(Timestamp start);
 
     BucketRef destination_;
     std::vector<Event> pending_;

@@ -1,129 +1,56 @@
 #include "hl-sync/engine/boundary.h"
 
 #include <algorithm>
-#include <array>
-#include <map>
 
 namespace hl::sync {
-namespace {
 
-// What has to be equal for two events with the same data to be taken for one.
-struct Likeness {
-    bool start = false;
-    bool end = false;
+Result<Boundary> Boundary::load(BucketRef destination, const Event& newest,
+                                std::span<const Event> reconciled) {
+    auto held = destination.store.get_events(destination.id, {.start = newest.timestamp});
+    if (!held) return fail("Failed to fetch destination boundary events for dedup: {}", held.error());
 
-    [[nodiscard]] std::pair<Timestamp, Timestamp> key(const Event& event) const {
-        return {start ? event.timestamp : Timestamp(), end ? event_end_time(event) : Timestamp()};
+    Boundary boundary;
+    boundary.newest_start_ = newest.timestamp;
+    boundary.resume_point_ = event_end_time(newest);
+    for (const Event& event : *held) {
+        const Timestamp end = event_end_time(event);
+        std::string data = json::to_text(*event.data);
+        if (const auto [known, added] = boundary.held_ends_.try_emplace(data, end); !added) {
+            known->second = std::max(known->second, end);
+        }
+        if (end >= boundary.resume_point_) boundary.held_tails_.emplace(end, std::move(data));
     }
-};
-
-// The surest goes first, so that an event that is still there as it was is not taken to have grown into its
-// successor. Starts differ where an earlier pass stored only a tail.
-constexpr std::array<Likeness, 4> kLikenesses = {
-    {{.start = true, .end = true}, {.start = true}, {.end = true}, {}}};
-
-// Takes the events that are alike out of both lists, the oldest first.
-void pair_off(Likeness likeness, std::vector<Event>& offered, std::vector<Event>& held,
-              FunctionRef<void(const Event& offer, Event stored)> on_pair) {
-    std::multimap<std::pair<Timestamp, Timestamp>, Event> unpaired;
-    for (Event& event : std::exchange(held, {})) unpaired.emplace(likeness.key(event), std::move(event));
-    for (Event& event : std::exchange(offered, {})) {
-        const auto match = unpaired.lower_bound(likeness.key(event));
-        if (match != unpaired.end() && match->first == likeness.key(event)) {
-            on_pair(event, std::move(unpaired.extract(match).mapped()));
-        } else {
-            offered.push_back(std::move(event));
+    // Only those that the copy reads matter.
+    for (const Event& event : reconciled) {
+        const Timestamp end = event_end_time(event);
+        if (end < newest.timestamp) continue;
+        if (event.id) boundary.reconciled_ids_.insert(*event.id);
+        if (end >= boundary.resume_point_) {
+            boundary.held_tails_.extract(Key{end, json::to_text(*event.data)});
         }
     }
-    for (auto& [key, event] : unpaired) held.push_back(std::move(event));
+    return boundary;
 }
 
-std::multiset<Timestamp> ends_of(std::span<const Event> events) {
-    std::multiset<Timestamp> ends;
-    for (const Event& event : events) ends.insert(event_end_time(event));
-    return ends;
-}
+std::optional<Event> Boundary::take(Event event) {
+    const std::optional<std::int64_t> id = std::exchange(event.id, std::nullopt);
+    if (!newest_start_ || event.timestamp > *newest_start_) return event;
 
-Result<> restore_starts(BucketRef bucket, std::span<Event> events) {
-    for (Event& event : events) {
-        if (!event.id) continue;
-        HL_TRY_ASSIGN(const Event stored, bucket.store.get_event(bucket.id, *event.id));
-        move_start(event, stored.timestamp);
+    const bool reaches = event_end_time(event) >= resume_point_;
+    if (id && reconciled_ids_.contains(*id)) {
+        if (reaches) ++duplicates_;
+        return std::nullopt;
     }
-    return {};
-}
-
-}  // namespace
-
-BoundaryKey boundary_key(const Event& event) {
-    return {event_end_time(event), json::to_text(*event.data)};
-}
-
-Result<> Boundary::load(Timestamp resume_point) {
-    auto events = destination_.store.get_events(destination_.id, {.start = resume_point});
-    if (!events) return fail("Failed to fetch destination boundary events for dedup: {}", events.error());
-    held_.assign(events->rbegin(), events->rend());
-    return {};
-}
-
-Result<std::vector<Event>> Boundary::settle(std::vector<Event> at_resume_point) {
-    struct Sides {
-        std::vector<Event> offered;
-        std::vector<Event> held;
-    };
-    std::map<std::string, Sides> by_data;
-    for (Event& event : at_resume_point)
-        by_data[json::to_text(*event.data)].offered.push_back(std::move(event));
-    for (const Event& event : held_) by_data[json::to_text(*event.data)].held.push_back(event);
-
-    std::vector<Event> to_write;
-    for (auto& [data, sides] : by_data) {
-        HL_TRY(settle_alike(std::move(sides.offered), std::move(sides.held), to_write));
-    }
-    std::ranges::stable_sort(to_write, {}, &Event::timestamp);
-    return to_write;
-}
-
-Result<> Boundary::settle_alike(std::vector<Event> offered, std::vector<Event> held,
-                                std::vector<Event>& to_write) {
-    const Timestamp resume_point = offered.empty() ? Timestamp() : offered.front().timestamp;
-    // Each start costs a request, and matters only when something has changed.
-    if (!offered.empty() && !std::ranges::includes(ends_of(offered), ends_of(held))) {
-        HL_TRY(restore_starts(source_, offered));
-        HL_TRY(restore_starts(destination_, held));
-    }
-
-    for (const Likeness likeness : kLikenesses) {
-        pair_off(likeness, offered, held, [&](const Event& offer, Event stored) {
-            if (event_end_time(offer) <= event_end_time(stored)) {
-                ++duplicates_;
-                return;
-            }
-            stored.duration = event_end_time(offer) - stored.timestamp;
-            to_write.push_back(std::move(stored));
-        });
-    }
-
-    for (Event& event : offered) {
-        event.id.reset();
-        move_start(event, resume_point);
-        to_write.push_back(std::move(event));
-    }
-    for (const Event& event : held) unmatched_.insert(boundary_key(event));
-    return {};
-}
-
-bool Boundary::absorbs(const Event& event) {
-    // Nearly every event of a long copy ends later than all of them, and needs no key.
-    if (unmatched_.empty() || event_end_time(event) > unmatched_.rbegin()->first) return false;
-    if (unmatched_.extract(boundary_key(event)).empty()) return false;
+    if (!reaches) return std::nullopt;
+    move_start(event, resume_point_);
+    if (held_tails_.extract(Key{event_end_time(event), json::to_text(*event.data)}).empty()) return event;
     ++duplicates_;
-    return true;
+    return std::nullopt;
 }
 
 bool Boundary::may_beat(const Event& event) const {
-    if (event.id) return held_.size() == 1;
-    return std::ranges::find(held_, event.data, &Event::data) == held_.end();
+    const auto held = held_ends_.find(json::to_text(*event.data));
+    return held == held_ends_.end() || held->second < event.timestamp;
 }
 
 }  // namespace hl::sync

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -10,41 +13,39 @@
 
 namespace hl::sync {
 
-// What still identifies an event whose start has been cut off: its end, and its data as text.
-using BoundaryKey = std::pair<Timestamp, std::string>;
-
-[[nodiscard]] BoundaryKey boundary_key(const Event& event);
-
-// Where a copy takes up again. The source offers once more the destination's events that end at or after the
-// resume point, some of them grown since; each of those stands for at most one source event.
+// Where a copy into a bucket that holds events takes up again. The copy reads the source from the start of
+// the destination's newest event. What begins later is new, and goes whole. What began at an instant that the
+// reconcile made equal is there already. Of what began at any other instant, only the tail from the resume
+// point goes, and not when the destination holds that tail already.
 class Boundary {
 public:
-    // Holds nothing until it is loaded.
-    Boundary(BucketRef source, BucketRef destination) : source_(source), destination_(destination) {}
+    // For a copy into an empty bucket, which writes all that it reads.
+    Boundary() = default;
 
-    [[nodiscard]] Result<> load(Timestamp resume_point);
+    // `reconciled` are the source's events at the instants that the reconcile made equal, whole. The
+    // destination is read after the reconcile.
+    [[nodiscard]] static Result<Boundary> load(BucketRef destination, const Event& newest,
+                                               std::span<const Event> reconciled);
 
-    // Takes all source events that were cut at the resume point or begin there, oldest first, and gives what
-    // has to be written for them: the longer form, with its id, of each destination event that has grown, and
-    // the new ones. It is called once, before `absorbs`.
-    [[nodiscard]] Result<std::vector<Event>> settle(std::vector<Event> at_resume_point);
+    // What has to be written for an event that the copy read, without its id; nothing when the destination
+    // has it.
+    [[nodiscard]] std::optional<Event> take(Event event);
 
-    // Whether the destination holds this later source event already.
-    [[nodiscard]] bool absorbs(const Event& event);
-
-    // Whether a heartbeat would do just what writing the event does, and not join it to some other event.
+    // Whether a heartbeat of this event would do just what writing it does, and not join it to another.
     [[nodiscard]] bool may_beat(const Event& event) const;
 
-    // How many source events needed no writing.
+    // How many of the source events that reach the resume point needed no writing.
     [[nodiscard]] std::size_t duplicates() const { return duplicates_; }
 
 private:
-    Result<> settle_alike(std::vector<Event> offered, std::vector<Event> held, std::vector<Event>& to_write);
+    // The end of an event, and its data as text: what still identifies it once its start has been cut off.
+    using Key = std::pair<Timestamp, std::string>;
 
-    BucketRef source_;
-    BucketRef destination_;
-    std::vector<Event> held_;  // oldest first
-    std::multiset<BoundaryKey> unmatched_;
+    std::optional<Timestamp> newest_start_;
+    Timestamp resume_point_;
+    std::set<std::int64_t> reconciled_ids_;
+    std::multiset<Key> held_tails_;               // of the destination's events that were not reconciled
+    std::map<std::string, Timestamp> held_ends_;  // the latest end of each data that a heartbeat could join
     std::size_t duplicates_ = 0;
 };
 

@@ -11,41 +11,39 @@ namespace hl::sync {
 namespace {
 
 // Rows that cannot be read count toward a limit, and must not make a full bucket look empty.
-Result<std::optional<Timestamp>> end_of_newest_event(BucketRef bucket, std::int64_t rows) {
+Result<std::optional<Event>> newest_event(BucketRef bucket, std::int64_t rows) {
     for (std::uint64_t limit = 1;; limit *= 2) {
-        HL_TRY_ASSIGN(const std::vector<Event> newest, bucket.store.get_events(bucket.id, {.limit = limit}));
-        if (!newest.empty()) return event_end_time(newest.front());
+        HL_TRY_ASSIGN(std::vector<Event> newest, bucket.store.get_events(bucket.id, {.limit = limit}));
+        if (!newest.empty()) return std::move(newest.front());
         if (std::cmp_greater_equal(limit, rows)) return std::nullopt;
     }
 }
 
-Result<> copy_events(BucketRef source, BucketRef destination, std::optional<Timestamp> resume_point,
-                     Boundary& boundary) {
+Result<> copy_events(BucketRef source, BucketRef destination, std::optional<Timestamp> from,
+                     std::optional<Timestamp> resume_point, Boundary& boundary) {
     BatchWriter writer(destination);
-
-    // These come first, and can be judged only all together.
-    std::vector<Event> at_resume_point;
-    bool settled = false;
-    const auto settle = [&]() -> Result<> {
-        if (std::exchange(settled, true)) return {};
-        HL_TRY_ASSIGN(std::vector<Event> to_write, boundary.settle(std::move(at_resume_point)));
-        for (Event& event : to_write) HL_TRY(writer.add(std::move(event)));
+    // A tail is read where its event begins, and belongs where the resume point falls among the new events.
+    std::vector<Event> tails;
+    const auto write_tails = [&]() -> Result<> {
+        for (Event& tail : std::exchange(tails, {})) HL_TRY(writer.add(std::move(tail)));
         return {};
     };
 
-    HL_TRY(source.store.for_each_page(source.id, resume_point, [&](std::vector<Event> page) -> Result<> {
+    HL_TRY(source.store.for_each_page(source.id, from, [&](std::vector<Event> page) -> Result<> {
         for (Event& event : page) {
-            if (event.timestamp == resume_point) {
-                at_resume_point.push_back(std::move(event));
+            const Timestamp read_at = event.timestamp;
+            std::optional<Event> written = boundary.take(std::move(event));
+            if (!written) continue;
+            if (written->timestamp > read_at) {
+                tails.push_back(std::move(*written));
                 continue;
             }
-            HL_TRY(settle());
-            event.id.reset();
-            if (!boundary.absorbs(event)) HL_TRY(writer.add(std::move(event)));
+            if (!tails.empty() && written->timestamp >= *resume_point) HL_TRY(write_tails());
+            HL_TRY(writer.add(std::move(*written)));
         }
         return {};
     }));
-    HL_TRY(settle());
+    HL_TRY(write_tails());
 
     if (boundary.duplicates() > 0)
         kSyncLog.info("  - Skipped {} boundary duplicate(s)", boundary.duplicates());
@@ -69,18 +67,22 @@ Result<BucketReport> sync_bucket(BucketRef source, BucketRef destination, std::o
     HL_TRY_ASSIGN(const std::int64_t before, destination.store.get_event_count(destination.id));
     kSyncLog.info(" ⟳  Syncing bucket '{}'", destination.id);
 
-    HL_TRY_ASSIGN(const std::optional<Timestamp> newest_end, end_of_newest_event(destination, before));
-    const std::optional<Timestamp> resume_point = newest_end ? newest_end : start;
+    HL_TRY_ASSIGN(const std::optional<Event> newest, newest_event(destination, before));
+    const std::optional<Timestamp> resume_point = newest ? event_end_time(*newest) : start;
     if (resume_point) {
         kSyncLog.info("   + Resuming at {}", format_timestamp_json(*resume_point));
-        HL_TRY(reconcile_boundary(source, destination, *resume_point));
     } else {
         kSyncLog.info("   + Starting from beginning");
     }
 
-    Boundary boundary(source, destination);
-    if (newest_end) HL_TRY(boundary.load(*newest_end));
-    HL_TRY(copy_events(source, destination, resume_point, boundary));
+    Boundary boundary;
+    if (newest) {
+        HL_TRY_ASSIGN(const std::vector<Event> reconciled, reconcile_boundary(source, destination, *newest));
+        HL_TRY_ASSIGN(boundary, Boundary::load(destination, *newest, reconciled));
+    }
+    // From the newest start, so that what begins after it comes whole.
+    const std::optional<Timestamp> from = newest ? newest->timestamp : resume_point;
+    HL_TRY(copy_events(source, destination, from, resume_point, boundary));
 
     HL_TRY_ASSIGN(const std::int64_t after, destination.store.get_event_count(destination.id));
     if (after < before) {

@@ -4,8 +4,7 @@
 
 #include "hl-datastore/read_only.h"
 #include "hl-platform/file_system.h"
-#include "hl-sync/engine/database_access.h"
-#include "hl-sync/engine/pager.h"
+#include "hl-sync/engine/copy_store_test.h"
 #include "support/log_capture.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
@@ -18,71 +17,9 @@ using std::chrono::seconds;
 using test::error_of;
 using test::must;
 using testing::HasSubstr;
-using Events = std::vector<Event>;
 
 constexpr int kWeek = 7 * 86'400;
 constexpr int kPage = kPageSize;
-
-Timestamp second(int n) {
-    return Timestamp::from_unix_seconds(1'700'000'000 + n);
-}
-
-Event span(int from, int to, json::Value what = "x") {
-    return {.timestamp = second(from), .duration = seconds(to - from), .data = json::Object{{"what", what}}};
-}
-
-template <class Make>
-Events generate(int count, Make make) {
-    Events events;
-    for (int i = 0; i < count; ++i) events.push_back(make(i));
-    return events;
-}
-
-// A real database, which can be paged as the server has to be and can stop taking writes.
-class Store : public DatabaseAccess {
-public:
-    Store(DatastoreHandle handle, bool like_server)
-        : DatabaseAccess(handle), handle_(std::move(handle)), like_server_(like_server) {}
-
-    Result<> for_each_page(std::string_view id, std::optional<Timestamp> start, PageVisitor visit) override {
-        return like_server_ ? page_oldest_first({*this, id}, start, visit)
-                            : DatabaseAccess::for_each_page(id, start, visit);
-    }
-    Result<> insert_events(std::string_view id, Events events) override {
-        EXPECT_LE(events.size(), kPageSize);
-        return writes_left-- > 0 ? DatabaseAccess::insert_events(id, std::move(events)) : fail("stopped");
-    }
-    Result<> heartbeat(std::string_view id, const Event& event, double pulsetime) override {
-        ++heartbeats;
-        return writes_left-- > 0 ? DatabaseAccess::heartbeat(id, event, pulsetime) : fail("stopped");
-    }
-
-    // Replaces what the bucket holds.
-    void hold(Events events) {
-        std::ignore = handle_.delete_bucket("b");
-        must(handle_.create_bucket({.id = "b", .events = TryVec{std::move(events)}}));
-    }
-
-    [[nodiscard]] Events events() const { return must(handle_.get_events("b")); }
-
-    int writes_left = 1'000'000;
-    int heartbeats = 0;
-
-private:
-    DatastoreHandle handle_;
-    bool like_server_;
-};
-
-// In one order whatever their ids, and as texts that a failure can show.
-std::vector<std::string> described(const Events& events) {
-    std::vector<std::string> texts;
-    for (const Event& event : events) {
-        texts.push_back(fmt::format("{}+{} {}", (event.timestamp - second(0)).whole_seconds(),
-                                    duration_as_seconds(event.duration), json::to_text(*event.data)));
-    }
-    std::ranges::sort(texts);
-    return texts;
-}
 
 class BucketCopy : public testing::TestWithParam<bool> {
 protected:
@@ -154,14 +91,10 @@ TEST_P(BucketCopy, FollowsWhatHappensAroundTheResumePoint) {
         {"a later one lies inside it", {span(0, 50), span(10, 20, "y")}, {span(0, 80), span(10, 20, "y")}},
         {"two equals grow", {span(0, 50), span(10, 20)}, {span(0, 60), span(10, 70)}},
         {"the older of two with one end grows", {span(0, 20), span(10, 20)}, {span(0, 30), span(10, 20)}},
-        {"it shrinks",
-         {span(0, 50), span(10, 20, "y")},
-         {span(0, 40), span(10, 20, "y")},
-         Events{span(0, 50), span(10, 20, "y")}},
-        {"a new one straddles it, and its tail shares a span with another",
+        {"it shrinks", {span(0, 50), span(10, 20, "y")}, {span(0, 40), span(10, 20, "y")}},
+        {"a new one begins inside it, and its tail would share a span with another",
          {span(10, 20)},
-         {span(10, 20), span(15, 30, "y"), span(20, 25, "z")},
-         Events{span(10, 20), span(20, 30, "y"), span(20, 25, "z")}},
+         {span(10, 20), span(15, 30, "y"), span(20, 25, "z")}},
         {"one of two with a span is edited",
          {span(0, 5), span(0, 5, "y"), span(9, 10)},
          {span(0, 5, "z"), span(0, 5), span(9, 10)}},

@@ -43,26 +43,31 @@ public:
     }
 
     Result<std::vector<Event>> whole_and_oldest_first(Page page) const {
-        for (Event& event : page.events) {
-            if (!page.end || !event.id || !may_be_cut(event, *page.end)) continue;
-            HL_TRY_ASSIGN(const Event stored, bucket_.store.get_event(bucket_.id, *event.id));
-            event.duration = event_end_time(stored) - event.timestamp;
-        }
+        if (page.end) HL_TRY(restore_cut_ends(bucket_, page.events, *page.end));
         std::ranges::reverse(page.events);
         return std::move(page.events);
     }
 
 private:
-    // Durations travel as doubles, which lose the last nanoseconds of spans of many weeks.
-    static bool may_be_cut(const Event& event, Timestamp end) {
-        return event_end_time(event) + Duration::from_nanos(event.duration.nanos() >> 50) >= end;
-    }
-
     BucketRef bucket_;
     std::optional<Timestamp> start_;
 };
 
+// Durations travel as doubles, which lose the last nanoseconds of spans of many weeks.
+bool may_be_cut(const Event& event, Timestamp end) {
+    return event_end_time(event) + Duration::from_nanos(event.duration.nanos() >> 50) >= end;
+}
+
 }  // namespace
+
+Result<> restore_cut_ends(BucketRef bucket, std::span<Event> events, Timestamp end) {
+    for (Event& event : events) {
+        if (!event.id || !may_be_cut(event, end)) continue;
+        HL_TRY_ASSIGN(const Event stored, bucket.store.get_event(bucket.id, *event.id));
+        event.duration = event_end_time(stored) - event.timestamp;
+    }
+    return {};
+}
 
 Result<> page_oldest_first(BucketRef bucket, std::optional<Timestamp> start,
                            AccessMethod::PageVisitor visit) {

@@ -4,6 +4,10 @@
 
 namespace hl::sync {
 
+// A store cuts the events it answers at the request's end. Gives each of them that may have been cut there
+// the end that it has in the store, which costs a request.
+[[nodiscard]] Result<> restore_cut_ends(BucketRef bucket, std::span<Event> events, Timestamp end);
+
 // `for_each_page` for a store that only answers newest first and cuts events at a request's end, as the
 // server does. It reads the bucket twice: down, to learn where the pages fall, and up again.
 [[nodiscard]] Result<> page_oldest_first(BucketRef bucket, std::optional<Timestamp> start,
