@@ -238,7 +238,7 @@ public:
             case 4:
                 if (long_run && !ran_long_) {
                     ran_long_ = true;
-                    return add(events, kPageSize + 1 + below(300));
+                    return add(events, static_cast<int>(kPageSize) + 1 + below(300));
                 }
                 return add(events, 1);
             case 5:
