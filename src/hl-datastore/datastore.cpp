@@ -260,13 +260,16 @@ std::uint64_t DatastoreHandle::failed_commits() const {
     return worker_->failed_commits();
 }
 
-void DatastoreHandle::close() const {
+DatastoreResponse<> DatastoreHandle::close() const {
     kWorkerLog.info("Sending close request to database");
-    const auto closed = worker_->send_request([](WorkerState& state) -> DatastoreResponse<> {
+    auto closed = worker_->send_request([](WorkerState& state) -> DatastoreResponse<> {
         state.quit_requested = true;
         return {};
     });
+    // A request that came after another close, or waited behind one, finds the file closed already.
+    if (!closed && worker_->has_closed()) return {};
     if (!closed) kWorkerLog.warn("Error closing database: {}", closed.error());
+    return closed;
 }
 
 }  // namespace hl::datastore

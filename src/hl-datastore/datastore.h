@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,10 @@ struct DatastoreOptions {
     bool legacy_import = false;        // import that file at the start, when the database is new
     bool force_legacy_import = false;  // and when it is not
     std::chrono::nanoseconds commit_interval = std::chrono::seconds(15);
+    // For a program that is ending. Once this is stopped, the worker no longer waits for a lock that another
+    // connection holds: not while it starts, and not before a transaction, when nothing is left uncommitted.
+    // Meeting one then, it ends, and the requests that it has not served fail.
+    std::stop_token give_up;
 };
 
 using KeyValues = std::map<std::string, std::string, std::less<>>;
@@ -134,9 +139,9 @@ public:
     // and keeps its entries only while the number stays. Never blocks.
     [[nodiscard]] std::uint64_t failed_commits() const;
 
-    // Commits, folds the write-ahead log into the file and closes it. Later requests fail; so may this one,
-    // which is logged.
-    void close() const;
+    // Commits, folds the write-ahead log into the file and closes it. Later requests fail. The error, which
+    // is logged too, says that the file is not closed so: the commit failed, or the worker ended without one.
+    DatastoreResponse<> close() const;
 
 private:
     friend DatastoreHandle spawn_datastore_worker(DatastoreOpenMode, std::filesystem::path, DatastoreOptions);

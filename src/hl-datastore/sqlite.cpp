@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "hl-base/scope_exit.h"
@@ -17,6 +21,9 @@ constexpr int kPagesPerCopyStep = 128;
 constexpr std::chrono::milliseconds kPauseBetweenCopySteps{10};
 // Each of these has waited out the busy timeout already.
 constexpr int kMostBlockedCopySteps = 10;
+// In milliseconds, as SQLite's own handler pauses: most locks are held for a moment, and a connection of
+// another process tells nobody when it lets go of one.
+constexpr std::array<int, 12> kLockRetryPauses{1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 
 Error last_error(sqlite3* connection) {
     return {sqlite3_errcode(connection), utf8::lossy(sqlite3_errmsg(connection))};
@@ -56,6 +63,29 @@ const char* begin_statement(Transaction::Kind kind) {
 }
 
 }  // namespace
+
+// In place of SQLite's busy timeout, which only the time can end. Only the connection's own thread waits
+// here; other threads reach it through `give_up`.
+struct Connection::LockWait {
+    std::chrono::milliseconds timeout;
+    std::stop_token give_up;
+    std::chrono::milliseconds waited{0};
+
+    // Whether to try again. SQLite numbers the attempts of each wait from 0.
+    static int on_busy(void* context, int attempts) {
+        auto& wait = *static_cast<LockWait*>(context);
+        if (attempts == 0) wait.waited = {};
+        const std::size_t step = std::min(static_cast<std::size_t>(attempts), kLockRetryPauses.size() - 1);
+        const auto pause =
+            std::min(std::chrono::milliseconds(kLockRetryPauses[step]), wait.timeout - wait.waited);
+        if (pause.count() <= 0 || wait.give_up.stop_requested()) return 0;
+        wait.waited += pause;
+        std::mutex mutex;
+        std::unique_lock lock(mutex);
+        std::condition_variable_any().wait_for(lock, wait.give_up, pause, [] { return false; });
+        return wait.give_up.stop_requested() ? 0 : 1;
+    }
+};
 
 Error Error::unreadable_value(std::string message) {
     return {SQLITE_MISMATCH, std::move(message)};
@@ -196,11 +226,18 @@ SqlResult<Connection> Connection::open(const std::filesystem::path& path, Access
     sqlite3* handle = nullptr;
     const int code = sqlite3_open_v2(platform::path_bytes(path).c_str(), &handle,
                                      open_flags(access) | SQLITE_OPEN_NOMUTEX, nullptr);
-    Connection connection(handle);  // there is one to close after a failure too
+    Connection connection(handle, busy_timeout);  // there is one to close after a failure too
     if (code != SQLITE_OK) return fail(Error{code, fmt::format("{}: {}", last_error(handle), path)});
     sqlite3_busy_timeout(handle, static_cast<int>(busy_timeout.count()));
     return connection;
 }
+
+Connection::Connection(sqlite3* handle, std::chrono::milliseconds busy_timeout)
+    : lock_wait_(std::make_unique<LockWait>(LockWait{.timeout = busy_timeout})), handle_(handle) {}
+
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+Connection::~Connection() = default;
 
 SqlResult<Statement> Connection::prepare(std::string_view sql) {
     auto entry = statements_.find(sql);
@@ -251,6 +288,11 @@ SqlResult<> Connection::copy_into(Connection& destination) {
 
 void Connection::interrupt() {
     sqlite3_interrupt(handle_.get());
+}
+
+void Connection::give_up_waiting_on(std::stop_token give_up) {
+    lock_wait_->give_up = std::move(give_up);
+    sqlite3_busy_handler(handle_.get(), &LockWait::on_busy, lock_wait_.get());
 }
 
 SqlResult<Transaction> Transaction::begin(Connection& connection, Kind kind) {

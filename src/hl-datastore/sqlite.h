@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -141,6 +142,10 @@ public:
         const std::filesystem::path& path, Access access,
         std::chrono::milliseconds busy_timeout = std::chrono::seconds(5));
 
+    Connection(Connection&&) noexcept;
+    Connection& operator=(Connection&&) noexcept;
+    ~Connection();
+
     // Each text is compiled once and kept, so values belong into parameters.
     [[nodiscard]] SqlResult<Statement> prepare(std::string_view sql);
 
@@ -191,13 +196,20 @@ public:
     // Makes the running statement fail. Any thread may call this.
     void interrupt();
 
+    // Until the next call, a wait for a lock that is held elsewhere also ends as soon as `give_up` is
+    // stopped, from any thread, and its statement fails as if the busy timeout had run out. From then on the
+    // connection pauses between its attempts on its own, not through SQLite's sleep.
+    void give_up_waiting_on(std::stop_token give_up);
+
 private:
     struct Closer {
         void operator()(sqlite3* connection) const;
     };
+    struct LockWait;
 
-    explicit Connection(sqlite3* handle) : handle_(handle) {}
+    Connection(sqlite3* handle, std::chrono::milliseconds busy_timeout);
 
+    std::unique_ptr<LockWait> lock_wait_;  // where it stays while the connection moves
     std::unique_ptr<sqlite3, Closer> handle_;
     std::map<std::string, Statement::Handle, std::less<>> statements_;
 };

@@ -61,8 +61,10 @@ Result<> run_legacy_import(DatastoreInstance& store, const DatastoreOptions& opt
 
 }  // namespace
 
-Result<Connection> open_connection(DatastoreOpenMode mode, const std::filesystem::path& path) {
+Result<Connection> open_connection(DatastoreOpenMode mode, const std::filesystem::path& path,
+                                   std::stop_token give_up) {
     HL_TRY_ASSIGN(Connection connection, open_in_mode(mode, path));
+    connection.give_up_waiting_on(std::move(give_up));
     if (!is_writable(mode)) return connection;
 
     HL_TRY_ASSIGN(const auto journal_mode, connection.query_value<std::string>("PRAGMA journal_mode = WAL")

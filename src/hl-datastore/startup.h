@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stop_token>
 
 #include "hl-datastore/datastore.h"
 #include "hl-datastore/instance.h"
@@ -13,9 +14,11 @@ namespace hl::datastore {
     return mode == DatastoreOpenMode::Memory || mode == DatastoreOpenMode::File;
 }
 
-// A writable one has a write-ahead log, and each of its commits is on the disk when it returns.
+// A writable one has a write-ahead log, and each of its commits is on the disk when it returns. It gives up
+// waiting for locks on `give_up` (`Connection::give_up_waiting_on`).
 [[nodiscard]] Result<sqlite::Connection> open_connection(DatastoreOpenMode mode,
-                                                         const std::filesystem::path& path);
+                                                         const std::filesystem::path& path,
+                                                         std::stop_token give_up);
 
 // Migrates the schema where the mode allows it, and runs the legacy import if the options ask for it. A
 // failed import is rolled back and is no error.

@@ -22,13 +22,18 @@ void sleep_unless_stopped(Clock::duration pause, const std::stop_token& stop) {
     std::condition_variable_any().wait_for(lock, stop, pause, [] { return false; });
 }
 
-// Tries until it succeeds, and gives the time of that attempt. None when nobody is left to serve.
+// Tries until it succeeds, and gives the time of that attempt. None when nobody is left to serve, or when
+// the worker is to give up waiting.
 std::optional<Clock::time_point> begin_transaction(sqlite::Connection& connection, DatastoreOpenMode mode,
                                                    const std::stop_token& released) {
     do {
         const auto began = Clock::now();
+        // Nothing is left uncommitted before a transaction, so a wait here may end without loss.
+        connection.give_up_waiting_on(released);
         const auto begun = connection.execute_batch(is_writable(mode) ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+        connection.give_up_waiting_on({});
         if (begun) return began;
+        if (released.stop_requested()) break;
         kWorkerLog.error("Unable to start transaction! {}", begun.error());
         sleep_unless_stopped(kPauseBeforeNextBegin, released);
     } while (!released.stop_requested());
@@ -81,7 +86,10 @@ DatastoreWorker::DatastoreWorker(DatastoreOpenMode mode, std::filesystem::path p
     } catch (const std::system_error& error) {
         kWorkerLog.error("failed to spawn thread: {}", platform::IoError(error.code()));
         requests_.close();
+        return;
     }
+    give_up_.emplace(options_.give_up,
+                     [release = thread_.get_stop_source()]() mutable { release.request_stop(); });
 }
 
 DatastoreWorker::~DatastoreWorker() {
@@ -116,9 +124,11 @@ void DatastoreWorker::run(const std::stop_token& released) {
 }
 
 Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::stop_token& released) {
-    HL_TRY_ASSIGN(auto connection, open_connection(mode_, path_));
+    // A migration or an import that gives up is rolled back, and nobody has been told that it was done.
+    HL_TRY_ASSIGN(auto connection, open_connection(mode_, path_, released));
     if (mode_ == DatastoreOpenMode::File) integrity_check_ = start_background_check(path_);
     HL_TRY_ASSIGN(auto store, prepare_store(connection, mode_, options_));
+    connection.give_up_waiting_on({});
     WorkerState state{.store = std::move(store), .is_reader = mode_ == DatastoreOpenMode::Reader};
     load_privacy_filters(state.privacy_rules, connection);
 
@@ -152,10 +162,14 @@ DatastoreWorker::HeldReply DatastoreWorker::serve_transaction(WorkerState& state
             held.outcome =
                 fail(internal_error("Failed to commit datastore transaction: {}", committed.error()));
         }
-    } else if (state.quit_requested && is_writable(mode_)) {
-        // A running check would block the checkpoint, and as the last connection would leave the log behind.
-        integrity_check_ = {};
-        checkpoint(state.store.connection());
+    } else if (state.quit_requested) {
+        if (is_writable(mode_)) {
+            // A running check would block the checkpoint, and as the last connection would leave the log
+            // behind.
+            integrity_check_ = {};
+            checkpoint(state.store.connection());
+        }
+        closed_ = true;
     }
     return held;
 }

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <type_traits>
 
@@ -51,6 +53,8 @@ public:
     }
 
     [[nodiscard]] std::uint64_t failed_commits() const { return failed_commits_; }
+    // Whether it has committed its last transaction and ended.
+    [[nodiscard]] bool has_closed() const { return closed_; }
 
 private:
     using ReplyChannel = Channel<DatastoreResponse<>>;
@@ -82,8 +86,11 @@ private:
     const DatastoreOptions options_;
     Channel<Request> requests_;
     std::atomic<std::uint64_t> failed_commits_ = 0;
+    std::atomic<bool> closed_ = false;
     bool caches_are_stale_ = false;
     std::jthread integrity_check_;
+    // Gives up as the release of the last handle does.
+    std::optional<std::stop_callback<std::function<void()>>> give_up_;
     std::jthread thread_;  // last, so that it is joined before anything that it uses is gone
 };
 

@@ -1,4 +1,5 @@
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "hl-datastore/fixture_test.h"
@@ -71,7 +72,7 @@ TEST(Worker, ClosingOrReleasingLeavesEverythingInTheOneFile) {
         must(store->create_bucket(bucket_with("b")));
         must(store->insert_events("b", events_from("0..1")));
         if (closes) {
-            DatastoreHandle(*store).close();
+            EXPECT_TRUE(DatastoreHandle(*store).close());
             EXPECT_EQ(failure_of(store->get_buckets()), kGone);
         } else {
             store.reset();
@@ -102,7 +103,7 @@ TEST(Worker, OneThatCannotStartSaysWhyAndFailsItsRequests) {
         const auto store = spawn_datastore_worker(mode, path);
         EXPECT_THAT(error_of(store.get_buckets()).text, HasSubstr("datastore worker"));
         EXPECT_EQ(failure_of(store.get_buckets()), kGone);
-        store.close();
+        EXPECT_FALSE(store.close());
         EXPECT_EQ(log.count(fmt::format("ERROR hl_datastore::worker: {}", reason)), 1) << reason;
         EXPECT_EQ(log.count(fmt::format("Error closing database: {}", kGone)), 1);
     }
@@ -115,6 +116,21 @@ TEST(Worker, OneThatWaitsForTheWriteLockCanBeReleased) {
     must(holder.get_buckets());
     const auto waiting = file.open();
     EXPECT_TRUE(log.wait_for("ERROR hl_datastore::worker: Unable to start transaction! database is locked"));
+}
+
+TEST(Worker, OneThatWaitsForTheWriteLockGivesUpWhenToldAndFailsWhatItHasNotServed) {
+    const DatabaseFile file;
+    std::optional holder = file.open();
+    must(holder->get_buckets());
+    std::stop_source give_up;
+    const auto waiting = DatastoreHandle::new_with_options(file.path(), {.give_up = give_up.get_token()});
+    auto queued = std::async(std::launch::async, [&] { return waiting.get_key_value("settings.k"); });
+    give_up.request_stop();
+    const bool answered = queued.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    holder.reset();  // lets a worker that keeps waiting go on, so that the test ends
+    ASSERT_TRUE(answered);
+    EXPECT_THAT(error_of(queued.get()).text, HasSubstr("datastore worker"));
+    EXPECT_FALSE(waiting.close());
 }
 
 TEST(Worker, AReadThatMeetsADamagedPageDoesNotCostTheWritesAfterIt) {

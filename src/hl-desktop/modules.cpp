@@ -8,14 +8,14 @@
 namespace hl::desktop {
 
 std::unique_ptr<ModuleManager> start_manager(const UserConfig& config, std::uint16_t port,
-                                             const datastore::DatastoreHandle& datastore,
+                                             const datastore::DatastoreHandle& datastore, bool notify_enabled,
                                              FrontEnd& front_end) {
     ManagerOptions options{
         .config = config,
         .module_dirs = module_dirs(),
         .search_path = platform::search_path(),
         .port = port,
-        .notify_enabled = read_notify_enabled(datastore),
+        .notify_enabled = notify_enabled,
         .save_autostart_change = [](const std::string& name,
                                     bool enabled) { save_autostart_change(config_path(), name, enabled); },
         .write_notify_enabled =

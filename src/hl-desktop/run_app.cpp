@@ -1,6 +1,7 @@
 #include "hl-desktop/run_app.h"
 
 #include <cstdlib>
+#include <stop_token>
 
 #include "hl-desktop/dirs.h"
 #include "hl-desktop/logging.h"
@@ -9,6 +10,7 @@
 #include "hl-desktop/server_task.h"
 #include "hl-platform/console.h"
 #include "hl-platform/environment.h"
+#include "hl-platform/stop_request.h"
 #include "hl-program/fatal.h"
 #include "hl-program/log_files.h"
 #include "hl-server/version.h"
@@ -35,17 +37,14 @@ void start_logging(bool verbose) {
     });
 }
 
-int run_daemon(const CliArgs& args) {
-    const UserConfig user_config = load_config().config;
-    auto prepared = prepare_server(user_config, args);
-    if (!prepared) {
-        print_error_line("{}", prepared.error());
-        return EXIT_FAILURE;
-    }
-    kDesktopLog.info("Starting hl-desktop in daemon mode on port {}", prepared->config.port);
-    ServerTask server(std::move(prepared->state), prepared->config);
+Result<> serve(PreparedDaemon& prepared, const UserConfig& user_config,
+               const std::stop_token& stop_requested) {
+    const std::uint16_t port = prepared.server.config.port;
+    kDesktopLog.info("Starting hl-desktop in daemon mode on port {}", port);
+    ServerTask server(std::move(prepared.server.state), prepared.server.config, stop_requested);
     DaemonFrontEnd front_end;
-    const auto manager = start_manager(user_config, prepared->config.port, prepared->datastore, front_end);
+    const auto manager = start_manager(user_config, port, prepared.server.datastore,
+                                       prepared.switches.notify_enabled, front_end);
 
     const Result<> outcome = server.wait();
     if (outcome) {
@@ -56,8 +55,27 @@ int run_daemon(const CliArgs& args) {
     }
     kDesktopLog.info("Server stopped, shutting down modules");
     manager->stop_all_modules();
-    shutdown_datastore(prepared->datastore);
-    return outcome ? EXIT_SUCCESS : EXIT_FAILURE;
+    return outcome;
+}
+
+int run_daemon(const CliArgs& args) {
+    // Heard from the start, since the preparation waits for the store as long as another program holds it.
+    std::stop_source stop;
+    auto listener = platform::StopListener::start([&stop] { stop.request_stop(); });
+    if (!listener) {
+        print_error_line("Error: {}", listener.error());
+        return EXIT_FAILURE;
+    }
+    const UserConfig user_config = load_config().config;
+    auto prepared = prepare_daemon(user_config, args, stop.get_token());
+    if (!prepared) {
+        print_error_line("{}", prepared.error());
+        return EXIT_FAILURE;
+    }
+    const Result<> outcome =
+        stop.stop_requested() ? Result<>() : serve(*prepared, user_config, stop.get_token());
+    const bool closed = shutdown_datastore(prepared->server.datastore);
+    return outcome && closed ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 }  // namespace

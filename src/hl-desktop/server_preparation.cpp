@@ -5,6 +5,7 @@
 
 #include "hl-base/percent.h"
 #include "hl-desktop/logging.h"
+#include "hl-desktop/settings.h"
 #include "hl-platform/environment.h"
 #include "hl-platform/file_system.h"
 #include "hl-platform/socket.h"
@@ -34,7 +35,7 @@ Result<fs::path> find_database(const CliArgs& args) {
 }
 
 // Only the default profile inherits the older server's history.
-void import_legacy_database(const fs::path& database, const CliArgs& args) {
+void import_legacy_database(const fs::path& database, const CliArgs& args, const std::stop_token& give_up) {
     const bool exists = platform::path_exists(database);
     const bool pending = server::legacy_import_pending();
     if (args.profile != program::kDefaultProfile || (exists && !pending)) return;
@@ -48,7 +49,7 @@ void import_legacy_database(const fs::path& database, const CliArgs& args) {
     }
 
     const auto importer = datastore::DatastoreHandle::new_with_options(
-        database, {.legacy_import = true, .force_legacy_import = exists});
+        database, {.legacy_import = true, .force_legacy_import = exists, .give_up = give_up});
     if (const auto buckets = importer.get_buckets()) {
         kDesktopLog.info("Database has {} buckets after the import check", buckets->size());
     } else {
@@ -88,6 +89,47 @@ bool has_api_key(const server::HLConfig& config) {
     return config.auth.api_key && !config.auth.api_key->empty();
 }
 
+// What both forms settle before either opens the datastore.
+struct ServerSite {
+    server::HLConfig config;  // with the chosen port
+    fs::path database;
+};
+
+Result<ServerSite> find_server_site(const UserConfig& user_config, const CliArgs& args,
+                                    const std::stop_token& give_up) {
+    // The port comes first: whoever holds it may be an instance that is using these very folders.
+    const std::uint16_t port = choose_port(user_config, args);
+    HL_TRY(check_port_available(port, args));
+    server::HLConfig config = server::load_server_config(args.profile);
+    config.port = port;
+
+    HL_TRY_ASSIGN(fs::path database, find_database(args));
+    import_legacy_database(database, args, give_up);
+    return ServerSite{std::move(config), std::move(database)};
+}
+
+struct ServerFiles {
+    std::string device_id;
+    std::optional<fs::path> webui_dir;
+};
+
+Result<ServerFiles> find_server_files(const fs::path& database, const CliArgs& args) {
+    auto device_id = server::load_device_id(database.parent_path());
+    if (!device_id) return fail("{}{}", args.daemon ? "Error: " : "", device_id.error());
+    HL_TRY_ASSIGN(auto webui_dir, find_webui_dir(args));
+    return ServerFiles{std::move(*device_id), std::move(webui_dir)};
+}
+
+PreparedServer assemble(const ServerSite& site, ServerFiles files,
+                        const datastore::DatastoreHandle& datastore, const CliArgs& args) {
+    auto state = server::create_server_state(datastore, std::move(files.webui_dir),
+                                             std::move(files.device_id), site.config);
+    print_profile_banner(args.profile, site.config.port);
+    if (has_api_key(site.config) && !args.daemon)
+        kDesktopLog.info("Bootstrapping hl-webui API token into dashboard URL");
+    return PreparedServer{datastore, std::move(state), site.config, dashboard_url(site.config)};
+}
+
 }  // namespace
 
 std::uint16_t choose_port(const UserConfig& user_config, const CliArgs& args) {
@@ -100,24 +142,24 @@ std::string dashboard_url(const server::HLConfig& config) {
 }
 
 Result<PreparedServer> prepare_server(const UserConfig& user_config, const CliArgs& args) {
-    // The port comes first: whoever holds it may be an instance that is using these very folders.
-    const std::uint16_t port = choose_port(user_config, args);
-    HL_TRY(check_port_available(port, args));
-    server::HLConfig config = server::load_server_config(args.profile);
-    config.port = port;
+    HL_TRY_ASSIGN(ServerSite site, find_server_site(user_config, args, {}));
+    HL_TRY_ASSIGN(ServerFiles files, find_server_files(site.database, args));
+    const auto datastore = datastore::DatastoreHandle::open(site.database);
+    return assemble(site, std::move(files), datastore, args);
+}
 
-    HL_TRY_ASSIGN(const fs::path database, find_database(args));
-    import_legacy_database(database, args);
-    auto device_id = server::load_device_id(database.parent_path());
-    if (!device_id) return fail("{}{}", args.daemon ? "Error: " : "", device_id.error());
-    HL_TRY_ASSIGN(auto webui_dir, find_webui_dir(args));
-
-    const auto datastore = datastore::DatastoreHandle::open(database);
-    auto state = server::create_server_state(datastore, std::move(webui_dir), std::move(*device_id), config);
-    print_profile_banner(args.profile, port);
-    if (has_api_key(config) && !args.daemon)
-        kDesktopLog.info("Bootstrapping hl-webui API token into dashboard URL");
-    return PreparedServer{datastore, std::move(state), config, dashboard_url(config)};
+Result<PreparedDaemon> prepare_daemon(const UserConfig& user_config, const CliArgs& args,
+                                      const std::stop_token& stop_requested) {
+    HL_TRY_ASSIGN(ServerSite site, find_server_site(user_config, args, stop_requested));
+    const auto datastore =
+        datastore::DatastoreHandle::new_with_options(site.database, {.give_up = stop_requested});
+    const StoredSwitches switches{read_notify_enabled(datastore), read_supporter_setting(datastore)};
+    auto files = find_server_files(site.database, args);
+    if (!files) {
+        datastore.close();
+        return fail(std::move(files.error()));
+    }
+    return PreparedDaemon{assemble(site, std::move(*files), datastore, args), switches};
 }
 
 }  // namespace hl::desktop

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "hl-base/result.h"
@@ -23,6 +24,17 @@ struct PreparedServer {
     std::string dashboard_url;  // holds the API key, so it is not for the log
 };
 
+// The switches that the desktop keeps in the server's settings (hl-desktop/settings.h).
+struct StoredSwitches {
+    bool notify_enabled = false;
+    bool supporter = false;
+};
+
+struct PreparedDaemon {
+    PreparedServer server;
+    StoredSwitches switches;
+};
+
 // --port, else the testing port, else the user's. The server's own file has no say.
 [[nodiscard]] std::uint16_t choose_port(const UserConfig& user_config, const CliArgs& args);
 
@@ -31,5 +43,12 @@ struct PreparedServer {
 // Once for each process. The error is a message for the user, worded for a console in daemon mode and for a
 // dialog otherwise; no datastore is open then. An unusable server configuration is a fatal stop.
 [[nodiscard]] Result<PreparedServer> prepare_server(const UserConfig& user_config, const CliArgs& args);
+
+// The same in daemon mode, which opens the datastore first and reads its switches before anything else: a
+// daemon that cannot read its store, as when another one of the profile holds it, never listens. Once
+// `stop_requested` is stopped, the datastores give up waiting for such a holder, so that this returns; the
+// caller then serves nothing.
+[[nodiscard]] Result<PreparedDaemon> prepare_daemon(const UserConfig& user_config, const CliArgs& args,
+                                                    const std::stop_token& stop_requested);
 
 }  // namespace hl::desktop

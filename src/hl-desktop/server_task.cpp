@@ -8,14 +8,24 @@
 namespace hl::desktop {
 
 ServerTask::ServerTask(std::unique_ptr<server::ServerState> state, const server::HLConfig& config)
-    : started_(start(std::move(state), config)) {}
+    : started_(start(std::move(state), config, {})) {}
 
-Result<> ServerTask::start(std::unique_ptr<server::ServerState> state, const server::HLConfig& config) {
+ServerTask::ServerTask(std::unique_ptr<server::ServerState> state, const server::HLConfig& config,
+                       const std::stop_token& stop_requested)
+    : started_(start(std::move(state), config, stop_requested)) {}
+
+Result<> ServerTask::start(std::unique_ptr<server::ServerState> state, const server::HLConfig& config,
+                           const std::stop_token& stop_requested) {
     HL_TRY_ASSIGN(server_, server::build_http_server(std::move(state), config));
-    // Before any write is accepted: an unheard stop request would end the process without the last commit.
-    HL_TRY_ASSIGN(auto listener,
-                  platform::StopListener::start([this] { stop(); }).map_error(&platform::IoError::text));
-    stop_listener_.emplace(std::move(listener));
+    if (stop_requested.stop_possible()) {
+        stop_follower_.emplace(stop_requested, [this] { stop(); });
+    } else {
+        // Before any write is accepted: an unheard stop request would end the process without the last
+        // commit.
+        HL_TRY_ASSIGN(auto listener,
+                      platform::StopListener::start([this] { stop(); }).map_error(&platform::IoError::text));
+        stop_listener_.emplace(std::move(listener));
+    }
     return server_->start();
 }
 
@@ -29,20 +39,22 @@ Result<> ServerTask::wait() {
 }
 
 bool shutdown_datastore(const datastore::DatastoreHandle& datastore, std::chrono::milliseconds patience) {
-    std::promise<void> done;
-    const std::future<void> closed = done.get_future();
+    std::promise<datastore::DatastoreResponse<>> done;
+    std::future<datastore::DatastoreResponse<>> closed = done.get_future();
     // The thread's own copy of the handle spares the caller the wait in the last copy's destructor.
-    std::thread closer([datastore, done = std::move(done)]() mutable {
-        datastore.close();
-        done.set_value();
-    });
-    if (closed.wait_for(patience) == std::future_status::ready) {
-        closer.join();
-        return true;
+    std::thread closer([datastore, done = std::move(done)]() mutable { done.set_value(datastore.close()); });
+    if (closed.wait_for(patience) != std::future_status::ready) {
+        closer.detach();
+        kDesktopLog.error("Database shutdown did not finish: timed out; pending writes may be lost");
+        return false;
     }
-    closer.detach();
-    kDesktopLog.error("Database shutdown did not finish: timed out; pending writes may be lost");
-    return false;
+    closer.join();
+    const auto outcome = closed.get();
+    if (!outcome) {
+        kDesktopLog.error("Database shutdown did not finish: {}; pending writes may be lost",
+                          outcome.error());
+    }
+    return outcome.has_value();
 }
 
 }  // namespace hl::desktop

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include "hl-base/result.h"
 #include "hl-datastore/datastore.h"
@@ -21,6 +23,9 @@ namespace hl::desktop {
 class ServerTask {
 public:
     ServerTask(std::unique_ptr<server::ServerState> state, const server::HLConfig& config);
+    // For a caller that listens for the system's stop request itself: the task follows `stop_requested`.
+    ServerTask(std::unique_ptr<server::ServerState> state, const server::HLConfig& config,
+               const std::stop_token& stop_requested);
 
     // Returns at once. Any thread may call it.
     void stop();
@@ -29,15 +34,17 @@ public:
     [[nodiscard]] Result<> wait();
 
 private:
-    Result<> start(std::unique_ptr<server::ServerState> state, const server::HLConfig& config);
+    Result<> start(std::unique_ptr<server::ServerState> state, const server::HLConfig& config,
+                   const std::stop_token& stop_requested);
 
     std::unique_ptr<server::HttpServer> server_;
     std::optional<platform::StopListener> stop_listener_;
+    std::optional<std::stop_callback<std::function<void()>>> stop_follower_;
     Result<> started_;
 };
 
-// Commits and closes. False, and logged, when that takes longer than `patience`: a stuck disk must not keep
-// the program from ending.
+// Commits and closes. False, and logged, when that fails or takes longer than `patience`: a stuck disk must
+// not keep the program from ending.
 bool shutdown_datastore(const datastore::DatastoreHandle& datastore,
                         std::chrono::milliseconds patience = std::chrono::seconds(5));
 

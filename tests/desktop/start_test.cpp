@@ -1,6 +1,7 @@
 // The command line, the log, and what keeps the daemon from starting.
 #include "hl-base/regex.h"
 #include "support/history.h"
+#include "support/http.h"
 #include "support/program.h"
 
 namespace hl::test {
@@ -16,6 +17,17 @@ Outcome run_daemon(const TempHome& home, std::uint16_t port, const EnvironmentCh
 
 std::string log_of(const TempHome& home) {
     return must(platform::read_file(home.desktop_log()));
+}
+
+// Each is a wait for the write lock of another connection that lasted as long as the busy timeout.
+std::size_t lock_waits_in(const TempHome& home) {
+    const std::string log = log_of(home);
+    std::size_t count = 0;
+    for (std::size_t at = 0;
+         (at = log.find("Unable to start transaction! database is locked", at)) != std::string::npos; ++at) {
+        ++count;
+    }
+    return count;
 }
 
 TEST(DesktopCommandLine, AnswersOrRefusesBeforeItTouchesAnyFile) {
@@ -122,6 +134,25 @@ TEST(DesktopDaemon, SaysWhyItCannotStart) {
     const Outcome outcome = run_daemon(TempHome(), free_port(), {{"HL_WEBUI_DIR", "missing"}});
     EXPECT_EQ(outcome.exit_code, 1U);
     EXPECT_EQ(outcome.err, "Path set via HL_WEBUI_DIR does not exist\n");
+}
+
+TEST(DesktopDaemon, ASecondOneOfAProfileNeverListensAndStillEndsOnRequest) {
+    const TempHome home;
+    const Daemon first(home);
+    for (const StopRequest request : {StopRequest::Terminate, StopRequest::Interrupt}) {
+        const std::size_t earlier = lock_waits_in(home);
+        const std::uint16_t port = free_port();
+        Program second(home.command("hl-desktop", {"--daemon", "--port", std::to_string(port)}));
+        // By then it has waited for its store long enough that it would be listening if it ever were to.
+        ASSERT_TRUE(eventually([&] { return lock_waits_in(home) > earlier; }));
+        EXPECT_FALSE(answers(port));
+        send_stop_request(second.id(), request);
+        // It never had the store, so it could not close it.
+        EXPECT_EQ(second.wait().exit_code, 1U);
+    }
+    const auto bucket =
+        http_post(first.port(), "/api/0/buckets/b", R"({"type":"t","client":"c","hostname":"h"})");
+    EXPECT_EQ(bucket.status, 200);
 }
 
 TEST(DesktopDaemon, ListensOnTheUsersPortWhateverTheServersFileSays) {

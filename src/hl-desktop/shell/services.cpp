@@ -1,6 +1,7 @@
 #include "hl-desktop/shell/services.h"
 
 #include "hl-desktop/modules.h"
+#include "hl-desktop/settings.h"
 
 namespace hl::desktop {
 
@@ -8,7 +9,8 @@ Services::Services(PreparedServer prepared, const UserConfig& config, FrontEnd& 
                    OnServerEnd on_server_end)
     : datastore_(prepared.datastore),
       server_(std::move(prepared.state), prepared.config),
-      modules_(start_manager(config, prepared.config.port, datastore_, front_end)),
+      modules_(start_manager(config, prepared.config.port, datastore_, read_notify_enabled(datastore_),
+                             front_end)),
       server_watch_([this, report = std::move(on_server_end)] {
           const Result<> outcome = server_.wait();
           if (!stopping_) report(outcome);
