@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "hl-base/scope_exit.h"
@@ -68,7 +66,7 @@ const char* begin_statement(Transaction::Kind kind) {
 // here; other threads reach it through `give_up`.
 struct Connection::LockWait {
     std::chrono::milliseconds timeout;
-    std::stop_token give_up;
+    StopPause* give_up = nullptr;
     std::chrono::milliseconds waited{0};
 
     // Whether to try again. SQLite numbers the attempts of each wait from 0.
@@ -78,12 +76,11 @@ struct Connection::LockWait {
         const std::size_t step = std::min(static_cast<std::size_t>(attempts), kLockRetryPauses.size() - 1);
         const auto pause =
             std::min(std::chrono::milliseconds(kLockRetryPauses[step]), wait.timeout - wait.waited);
-        if (pause.count() <= 0 || wait.give_up.stop_requested()) return 0;
+        if (pause.count() <= 0) return 0;
         wait.waited += pause;
-        std::mutex mutex;
-        std::unique_lock lock(mutex);
-        std::condition_variable_any().wait_for(lock, wait.give_up, pause, [] { return false; });
-        return wait.give_up.stop_requested() ? 0 : 1;
+        if (wait.give_up) return wait.give_up->pause(pause) ? 1 : 0;
+        std::this_thread::sleep_for(pause);
+        return 1;
     }
 };
 
@@ -290,8 +287,8 @@ void Connection::interrupt() {
     sqlite3_interrupt(handle_.get());
 }
 
-void Connection::give_up_waiting_on(std::stop_token give_up) {
-    lock_wait_->give_up = std::move(give_up);
+void Connection::give_up_waiting_on(StopPause* give_up) {
+    lock_wait_->give_up = give_up;
     sqlite3_busy_handler(handle_.get(), &LockWait::on_busy, lock_wait_.get());
 }
 

@@ -16,13 +16,13 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "hl-base/function_ref.h"
 #include "hl-base/result.h"
+#include "hl-base/stop_pause.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -196,10 +196,11 @@ public:
     // Makes the running statement fail. Any thread may call this.
     void interrupt();
 
-    // Until the next call, a wait for a lock that is held elsewhere also ends as soon as `give_up` is
-    // stopped, from any thread, and its statement fails as if the busy timeout had run out. From then on the
-    // connection pauses between its attempts on its own, not through SQLite's sleep.
-    void give_up_waiting_on(std::stop_token give_up);
+    // Until the next call, a wait for a lock that is held elsewhere pauses through `give_up`, and ends as
+    // soon as a stop is requested there, from any thread; its statement then fails as if the busy timeout had
+    // run out. None: the wait lasts the busy timeout. From the first call on, the connection pauses between
+    // its attempts on its own, not through SQLite's sleep.
+    void give_up_waiting_on(StopPause* give_up);
 
 private:
     struct Closer {

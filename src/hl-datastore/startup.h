@@ -2,8 +2,8 @@
 #pragma once
 
 #include <filesystem>
-#include <stop_token>
 
+#include "hl-base/stop_pause.h"
 #include "hl-datastore/datastore.h"
 #include "hl-datastore/instance.h"
 #include "hl-datastore/sqlite.h"
@@ -18,7 +18,7 @@ namespace hl::datastore {
 // waiting for locks on `give_up` (`Connection::give_up_waiting_on`).
 [[nodiscard]] Result<sqlite::Connection> open_connection(DatastoreOpenMode mode,
                                                          const std::filesystem::path& path,
-                                                         std::stop_token give_up);
+                                                         StopPause& give_up);
 
 // Migrates the schema where the mode allows it, and runs the legacy import if the options ask for it. A
 // failed import is rolled back and is no error.

@@ -1,7 +1,5 @@
 #include "hl-datastore/worker.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 
 #include "hl-datastore/integrity.h"
@@ -16,27 +14,20 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kMostUncommittedEvents = 100;
 constexpr std::chrono::seconds kPauseBeforeNextBegin{1};
 
-void sleep_unless_stopped(Clock::duration pause, const std::stop_token& stop) {
-    std::mutex mutex;
-    std::unique_lock lock(mutex);
-    std::condition_variable_any().wait_for(lock, stop, pause, [] { return false; });
-}
-
 // Tries until it succeeds, and gives the time of that attempt. None when nobody is left to serve, or when
 // the worker is to give up waiting.
 std::optional<Clock::time_point> begin_transaction(sqlite::Connection& connection, DatastoreOpenMode mode,
-                                                   const std::stop_token& released) {
+                                                   StopPause& released) {
     do {
         const auto began = Clock::now();
         // Nothing is left uncommitted before a transaction, so a wait here may end without loss.
-        connection.give_up_waiting_on(released);
+        connection.give_up_waiting_on(&released);
         const auto begun = connection.execute_batch(is_writable(mode) ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
-        connection.give_up_waiting_on({});
+        connection.give_up_waiting_on(nullptr);
         if (begun) return began;
         if (released.stop_requested()) break;
         kWorkerLog.error("Unable to start transaction! {}", begun.error());
-        sleep_unless_stopped(kPauseBeforeNextBegin, released);
-    } while (!released.stop_requested());
+    } while (released.pause(kPauseBeforeNextBegin));
     return std::nullopt;
 }
 
@@ -123,12 +114,13 @@ void DatastoreWorker::run(const std::stop_token& released) {
     if (last_reply) last_reply->send();
 }
 
-Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::stop_token& released) {
+Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::stop_token& release) {
+    StopPause released(release);
     // A migration or an import that gives up is rolled back, and nobody has been told that it was done.
     HL_TRY_ASSIGN(auto connection, open_connection(mode_, path_, released));
     if (mode_ == DatastoreOpenMode::File) integrity_check_ = start_background_check(path_);
     HL_TRY_ASSIGN(auto store, prepare_store(connection, mode_, options_));
-    connection.give_up_waiting_on({});
+    connection.give_up_waiting_on(nullptr);
     WorkerState state{.store = std::move(store), .is_reader = mode_ == DatastoreOpenMode::Reader};
     load_privacy_filters(state.privacy_rules, connection);
 
@@ -140,8 +132,7 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::st
     return held;
 }
 
-DatastoreWorker::HeldReply DatastoreWorker::serve_transaction(WorkerState& state,
-                                                              const std::stop_token& released) {
+DatastoreWorker::HeldReply DatastoreWorker::serve_transaction(WorkerState& state, StopPause& released) {
     const auto began = begin_transaction(state.store.connection(), mode_, released);
     if (!began) {
         state.quit_requested = true;

@@ -76,7 +76,7 @@ private:
 
     void run(const std::stop_token& released);
     [[nodiscard]] Result<HeldReply> open_and_serve(const std::stop_token& released);
-    [[nodiscard]] HeldReply serve_transaction(WorkerState& state, const std::stop_token& released);
+    [[nodiscard]] HeldReply serve_transaction(WorkerState& state, StopPause& released);
     [[nodiscard]] HeldReply serve_until_commit(WorkerState& state,
                                                std::chrono::steady_clock::time_point began);
     [[nodiscard]] DatastoreResponse<> execute(DatastoreCommand command, WorkerState& state);
