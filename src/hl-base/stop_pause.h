@@ -8,7 +8,7 @@
 
 namespace hl {
 
-// Pauses of one thread that a stop request cuts short.
+// Pauses that a stop request cuts short, on any number of threads.
 //
 // It registers one callback for its whole life. The waits of the standard library that take a stop token
 // each register their own, and in the C++ library of the Windows build a stop request no longer wakes a

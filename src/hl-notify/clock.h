@@ -2,6 +2,7 @@
 
 #include <stop_token>
 
+#include "hl-base/stop_pause.h"
 #include "hl-base/time.h"
 #include "hl-notify/calendar.h"
 
@@ -36,7 +37,7 @@ public:
 // The computer's clocks and time zone. Any thread may use it.
 class SystemClock final : public Clock {
 public:
-    explicit SystemClock(std::stop_token shutdown = {});
+    explicit SystemClock(const std::stop_token& shutdown = {});
 
     [[nodiscard]] Timestamp now() const override { return Timestamp::now(); }
     [[nodiscard]] const TimeZone& zone() const override { return zone_; }
@@ -44,7 +45,7 @@ public:
     [[nodiscard]] bool wait(Duration span) override;
 
 private:
-    std::stop_token shutdown_;
+    StopPause shutdown_;
     TimeZone zone_;
 };
 
