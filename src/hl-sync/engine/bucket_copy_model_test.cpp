@@ -10,8 +10,6 @@
 namespace hl::sync {
 namespace {
 
-using Texts = std::vector<std::string>;
-
 constexpr Duration kWindow = std::chrono::days(7);
 
 struct Outcome {
@@ -19,7 +17,8 @@ struct Outcome {
     bool shrinks = false;
 };
 
-bool stored_before(const Event& a, const Event& b) {
+// As stores tell which is newer: the later start, and of equal starts the earlier end.
+bool is_older(const Event& a, const Event& b) {
     return std::tie(a.timestamp, b.duration) < std::tie(b.timestamp, a.duration);
 }
 
@@ -30,7 +29,7 @@ bool stored_before(const Event& a, const Event& b) {
 // so deletions and events filled in behind do not travel.
 Outcome expected_pass(const Events& held, const Events& offered) {
     if (held.empty()) return {offered};
-    const Event& newest = *std::ranges::max_element(held, stored_before);
+    const Event& newest = *std::ranges::max_element(held, is_older);
     const Timestamp resume_point = event_end_time(newest);
     const Timestamp from = std::min(resume_point - kWindow, newest.timestamp);
 
