@@ -27,14 +27,14 @@ void prepare_process() {
     for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard) {
         if (::fcntl(standard, F_GETFD) == -1) {
             ::open("/dev/null", O_RDWR);
-            closed_at_start[standard] = true;
+            closed_at_start.at(static_cast<std::size_t>(standard)) = true;
         }
     }
 }
 
 bool started_without(int standard_descriptor) {
     return standard_descriptor >= 0 && standard_descriptor <= STDERR_FILENO &&
-           closed_at_start[standard_descriptor];
+           closed_at_start.at(static_cast<std::size_t>(standard_descriptor));
 }
 
 std::uint32_t process_id() {
