@@ -10,16 +10,23 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(StopPause, AStopEndsAPauseEvenAfterManyHaveRunTheirCourse) {
-    std::stop_source stop;
-    StopPause pause(stop.get_token());
-    for (int i = 0; i < 100; ++i) ASSERT_TRUE(pause.pause(100us));
+    for (int round = 0; round < 40; ++round) {
+        std::stop_source stop;
+        StopPause pause(stop.get_token());
+        for (int i = 0; i < 60; ++i) ASSERT_TRUE(pause.pause(100us));
 
-    auto paused = std::async(std::launch::async, [&] { return pause.pause(24h); });
-    stop.request_stop();
-    ASSERT_EQ(paused.wait_for(1min), std::future_status::ready);
-    EXPECT_FALSE(paused.get());
-    EXPECT_TRUE(pause.stop_requested());
-    EXPECT_FALSE(pause.pause(24h));
+        std::promise<void> pausing;
+        auto paused = std::async(std::launch::async, [&] {
+            pausing.set_value();
+            return pause.pause(24h);
+        });
+        pausing.get_future().wait();
+        stop.request_stop();
+        ASSERT_EQ(paused.wait_for(1min), std::future_status::ready) << round;
+        EXPECT_FALSE(paused.get());
+        EXPECT_TRUE(pause.stop_requested());
+        EXPECT_FALSE(pause.pause(24h));
+    }
 }
 
 }  // namespace
