@@ -12,6 +12,7 @@
 
 #include "hl-base/channel.h"
 #include "hl-base/function_ref.h"
+#include "hl-base/stop_pause.h"
 #include "hl-datastore/datastore.h"
 #include "hl-datastore/heartbeat.h"
 #include "hl-datastore/instance.h"
