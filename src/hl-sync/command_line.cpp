@@ -185,7 +185,7 @@ std::vector<Option> program_options(Opts& opts) {
          .value_name = "PROFILE",
          .help =
              R"(Named instance profile (e.g. "default", "testing", "research"). `--testing` is an alias for )"
-             "`--profile testing`. Also reads HL_PROFILE, which vu-vu exports for the modules it spawns",
+             "`--profile testing`. Also reads HL_PROFILE, which hl-desktop exports for the modules it spawns",
          .read = program::text_into(opts.profile)},
         {.name = "testing",
          .help =

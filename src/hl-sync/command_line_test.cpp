@@ -47,5 +47,12 @@ TEST(SyncCommandLine, RefusesWhatItCannotMean) {
     EXPECT_EQ(error_of(parse_opts(Arguments{"-V"})).text, "hl-sync 0.1\n");
 }
 
+TEST(SyncCommandLine, HelpNamesTheProgramThatExportsTheProfile) {
+    const program::EarlyExit exit = error_of(parse_opts(Arguments{"--help"}));
+    EXPECT_EQ(exit.code, 0);
+    EXPECT_THAT(exit.text,
+                HasSubstr("Also reads HL_PROFILE, which hl-desktop exports for the modules it spawns\n"));
+}
+
 }  // namespace
 }  // namespace hl::sync
