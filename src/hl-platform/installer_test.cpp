@@ -1,5 +1,6 @@
 #include "hl-platform/installer.h"
 
+#include "hl-platform/environment.h"
 #include "hl-platform/file_system.h"
 #include "hl-platform/process.h"
 #include "support/program.h"
@@ -10,7 +11,10 @@ namespace {
 
 using test::must;
 
-TEST(Installer, RunsAProgramAndReportsWhatIsNone) {
+// Tells the test that it runs in the process that it started.
+constexpr const char* kStartedVariable = "HL_TEST_INSTALLER_STARTED";
+
+void run_and_check_installer() {
     const test::TempDir temporary;
     const std::string folder = path_bytes(temporary.path());
     const auto report = temporary / "report.xml";
@@ -26,6 +30,19 @@ TEST(Installer, RunsAProgramAndReportsWhatIsNone) {
 
     must(run_installer(must(read_file(must(current_executable())))));
     EXPECT_TRUE(test::eventually([&] { return path_exists(report); }));
+}
+
+// In a process of its own, whose output we read: whoever runs a program sees its end only once nothing that
+// it started, nor anything that the system started for it, still holds that output open.
+TEST(Installer, RunsAProgramAndReportsWhatIsNone) {
+    if (get_env(kStartedVariable)) return run_and_check_installer();
+
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const test::Outcome outcome =
+        test::run({.program = must(current_executable()),
+                   .arguments = {fmt::format("--gtest_filter={}.{}", info->test_suite_name(), info->name())},
+                   .environment = {{kStartedVariable, "1"}}});
+    EXPECT_EQ(outcome.exit_code, 0U) << outcome.out << outcome.err;
 }
 
 }  // namespace
