@@ -17,17 +17,17 @@ constexpr std::chrono::seconds kPauseBeforeNextBegin{1};
 // Tries until it succeeds, and gives the time of that attempt. None when nobody is left to serve, or when
 // the worker is to give up waiting.
 std::optional<Clock::time_point> begin_transaction(sqlite::Connection& connection, DatastoreOpenMode mode,
-                                                   StopPause& released) {
+                                                   StopPause& give_up) {
     do {
         const auto began = Clock::now();
         // Nothing is left uncommitted before a transaction, so a wait here may end without loss.
-        connection.give_up_waiting_on(&released);
+        connection.give_up_waiting_on(&give_up);
         const auto begun = connection.execute_batch(is_writable(mode) ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
         connection.give_up_waiting_on(nullptr);
         if (begun) return began;
-        if (released.stop_requested()) break;
+        if (give_up.stop_requested()) break;
         kWorkerLog.error("Unable to start transaction! {}", begun.error());
-    } while (released.pause(kPauseBeforeNextBegin));
+    } while (give_up.pause(kPauseBeforeNextBegin));
     return std::nullopt;
 }
 
@@ -73,14 +73,14 @@ void checkpoint(sqlite::Connection& connection) {
 DatastoreWorker::DatastoreWorker(DatastoreOpenMode mode, std::filesystem::path path, DatastoreOptions options)
     : mode_(mode), path_(std::move(path)), options_(std::move(options)) {
     try {
-        thread_ = std::jthread([this](const std::stop_token& released) { run(released); });
+        thread_ = std::jthread([this](const std::stop_token& give_up) { run(give_up); });
     } catch (const std::system_error& error) {
         kWorkerLog.error("failed to spawn thread: {}", platform::IoError(error.code()));
         requests_.close();
         return;
     }
     give_up_.emplace(options_.give_up,
-                     [release = thread_.get_stop_source()]() mutable { release.request_stop(); });
+                     [give_up = thread_.get_stop_source()]() mutable { give_up.request_stop(); });
 }
 
 DatastoreWorker::~DatastoreWorker() {
@@ -102,8 +102,8 @@ DatastoreResponse<> DatastoreWorker::await(DatastoreCommand command) {
 }
 
 // The last reply goes out when the file is closed and the queue refuses requests: its caller counts on both.
-void DatastoreWorker::run(const std::stop_token& released) {
-    const auto last_reply = open_and_serve(released);
+void DatastoreWorker::run(const std::stop_token& give_up) {
+    const auto last_reply = open_and_serve(give_up);
     if (last_reply) {
         kWorkerLog.info("DB Worker thread finished");
     } else {
@@ -114,10 +114,10 @@ void DatastoreWorker::run(const std::stop_token& released) {
     if (last_reply) last_reply->send();
 }
 
-Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::stop_token& release) {
-    StopPause released(release);
+Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::stop_token& stop) {
+    StopPause give_up(stop);
     // A migration or an import that gives up is rolled back, and nobody has been told that it was done.
-    HL_TRY_ASSIGN(auto connection, open_connection(mode_, path_, released));
+    HL_TRY_ASSIGN(auto connection, open_connection(mode_, path_, give_up));
     if (mode_ == DatastoreOpenMode::File) integrity_check_ = start_background_check(path_);
     HL_TRY_ASSIGN(auto store, prepare_store(connection, mode_, options_));
     connection.give_up_waiting_on(nullptr);
@@ -127,13 +127,13 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::st
     HeldReply held;
     while (!state.quit_requested) {
         held.send();
-        held = serve_transaction(state, released);
+        held = serve_transaction(state, give_up);
     }
     return held;
 }
 
-DatastoreWorker::HeldReply DatastoreWorker::serve_transaction(WorkerState& state, StopPause& released) {
-    const auto began = begin_transaction(state.store.connection(), mode_, released);
+DatastoreWorker::HeldReply DatastoreWorker::serve_transaction(WorkerState& state, StopPause& give_up) {
+    const auto began = begin_transaction(state.store.connection(), mode_, give_up);
     if (!began) {
         state.quit_requested = true;
         return {};

@@ -75,9 +75,9 @@ private:
 
     [[nodiscard]] DatastoreResponse<> await(DatastoreCommand command);
 
-    void run(const std::stop_token& released);
-    [[nodiscard]] Result<HeldReply> open_and_serve(const std::stop_token& released);
-    [[nodiscard]] HeldReply serve_transaction(WorkerState& state, StopPause& released);
+    void run(const std::stop_token& give_up);
+    [[nodiscard]] Result<HeldReply> open_and_serve(const std::stop_token& stop);
+    [[nodiscard]] HeldReply serve_transaction(WorkerState& state, StopPause& give_up);
     [[nodiscard]] HeldReply serve_until_commit(WorkerState& state,
                                                std::chrono::steady_clock::time_point began);
     [[nodiscard]] DatastoreResponse<> execute(DatastoreCommand command, WorkerState& state);
@@ -90,7 +90,7 @@ private:
     std::atomic<bool> closed_ = false;
     bool caches_are_stale_ = false;
     std::jthread integrity_check_;
-    // Gives up as the release of the last handle does.
+    // Gives up as the destruction of the last handle does.
     std::optional<std::stop_callback<std::function<void()>>> give_up_;
     std::jthread thread_;  // last, so that it is joined before anything that it uses is gone
 };

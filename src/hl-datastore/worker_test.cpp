@@ -109,7 +109,7 @@ TEST(Worker, OneThatCannotStartSaysWhyAndFailsItsRequests) {
     }
 }
 
-TEST(Worker, OneThatWaitsForTheWriteLockCanBeReleased) {
+TEST(Worker, OneThatWaitsForTheWriteLockGivesUpWhenItsLastHandleGoes) {
     const test::LogCapture log;
     const DatabaseFile file;
     const auto holder = file.open();
