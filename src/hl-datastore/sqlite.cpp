@@ -233,7 +233,16 @@ Connection::Connection(sqlite3* handle, std::chrono::milliseconds busy_timeout)
     : lock_wait_(std::make_unique<LockWait>(LockWait{.timeout = busy_timeout})), handle_(handle) {}
 
 Connection::Connection(Connection&&) noexcept = default;
-Connection& Connection::operator=(Connection&&) noexcept = default;
+// The old handle goes first, as in the destructor: until then its busy handler points at its lock wait.
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this == &other) return *this;
+    statements_.clear();
+    handle_.reset();
+    handle_ = std::move(other.handle_);
+    lock_wait_ = std::move(other.lock_wait_);
+    statements_ = std::move(other.statements_);
+    return *this;
+}
 Connection::~Connection() = default;
 
 SqlResult<Statement> Connection::prepare(std::string_view sql) {
