@@ -43,6 +43,11 @@ DatastoreResponse<std::int64_t> durable_if_any(WorkerState& state, DatastoreResp
     return changes;
 }
 
+// More than one transaction collects: writing or checking them takes a while.
+RequestLength length_of(std::span<const Event> events) {
+    return events.size() > kMostUncommittedEvents ? RequestLength::Long : RequestLength::Short;
+}
+
 DatastoreResponse<> put_in_force(WorkerState& state, std::string_view key, DatastoreResponse<> written) {
     if (written && key == kPrivacyFiltersKey)
         load_privacy_filters(state.privacy_rules, state.store.connection());
@@ -77,17 +82,23 @@ DatastoreResponse<BucketMap> DatastoreHandle::get_buckets() const {
 }
 
 DatastoreResponse<> DatastoreHandle::create_bucket(Bucket bucket) const {
-    return worker_->send_request([&](WorkerState& state) {
-        if (bucket.events) apply_privacy_filters(state.privacy_rules, bucket.id, bucket.events->parsed);
-        return durable(state, state.store.create_bucket(std::move(bucket)));
-    });
+    // An import brings a bucket with its events.
+    const RequestLength length = bucket.events ? length_of(bucket.events->parsed) : RequestLength::Short;
+    return worker_->send_request(
+        [&](WorkerState& state) {
+            if (bucket.events) apply_privacy_filters(state.privacy_rules, bucket.id, bucket.events->parsed);
+            return durable(state, state.store.create_bucket(std::move(bucket)));
+        },
+        length);
 }
 
 DatastoreResponse<> DatastoreHandle::delete_bucket(std::string_view bucket_id) const {
-    return worker_->send_request([&](WorkerState& state) {
-        forget_last_event(state, bucket_id);
-        return durable(state, state.store.delete_bucket(bucket_id));
-    });
+    return worker_->send_request(
+        [&](WorkerState& state) {
+            forget_last_event(state, bucket_id);
+            return durable(state, state.store.delete_bucket(bucket_id));
+        },
+        RequestLength::Long);
 }
 
 DatastoreResponse<> DatastoreHandle::rename_bucket(std::string_view old_id, std::string_view new_id) const {
@@ -116,9 +127,14 @@ DatastoreResponse<std::vector<Event>> DatastoreHandle::get_events(std::string_vi
     });
 }
 
+// An import reads all that lies in the span of its events.
 DatastoreResponse<std::vector<Event>> DatastoreHandle::get_events_unclipped(
     std::string_view bucket_id, const EventSelection& selection) const {
-    return get_events(bucket_id, selection, EventReadMode::Raw);
+    return worker_->send_request(
+        [&](WorkerState& state) {
+            return current_store(state).get_events(bucket_id, selection, EventReadMode::Raw);
+        },
+        RequestLength::Long);
 }
 
 DatastoreResponse<EventPage> DatastoreHandle::get_events_page(std::string_view bucket_id,
@@ -136,16 +152,20 @@ DatastoreResponse<std::int64_t> DatastoreHandle::get_event_count(std::string_vie
 
 DatastoreResponse<std::vector<Event>> DatastoreHandle::insert_events(std::string_view bucket_id,
                                                                      std::vector<Event> events) const {
-    return worker_->send_request([&](WorkerState& state) -> DatastoreResponse<std::vector<Event>> {
-        apply_privacy_filters(state.privacy_rules, bucket_id, events);
-        if (events.empty()) return {};
-        auto stored = state.store.insert_events(bucket_id, std::move(events));
-        // A list that fails midway may have replaced the last event; one that is refused has changed nothing.
-        if (stored || stored.error().kind == DatastoreError::Kind::InternalError)
-            forget_last_event(state, bucket_id);
-        if (stored) note_written_events(state, bucket_id, stored->size());
-        return stored;
-    });
+    const RequestLength length = length_of(events);
+    return worker_->send_request(
+        [&](WorkerState& state) -> DatastoreResponse<std::vector<Event>> {
+            apply_privacy_filters(state.privacy_rules, bucket_id, events);
+            if (events.empty()) return {};
+            auto stored = state.store.insert_events(bucket_id, std::move(events));
+            // A list that fails midway may have replaced the last event; one that is refused has changed
+            // nothing.
+            if (stored || stored.error().kind == DatastoreError::Kind::InternalError)
+                forget_last_event(state, bucket_id);
+            if (stored) note_written_events(state, bucket_id, stored->size());
+            return stored;
+        },
+        length);
 }
 
 DatastoreResponse<std::vector<std::optional<Event>>> DatastoreHandle::filter_events(
@@ -153,7 +173,8 @@ DatastoreResponse<std::vector<std::optional<Event>>> DatastoreHandle::filter_eve
     return worker_->send_request(
         [&](WorkerState& state) -> DatastoreResponse<std::vector<std::optional<Event>>> {
             return preview_privacy_filters(state.privacy_rules, bucket_id, events);
-        });
+        },
+        length_of(events));
 }
 
 DatastoreResponse<Event> DatastoreHandle::heartbeat(std::string_view bucket_id, Event event,
@@ -225,18 +246,21 @@ DatastoreResponse<> DatastoreHandle::reload_privacy_filters() const {
 
 DatastoreResponse<std::optional<std::string>> DatastoreHandle::export_json(
     std::optional<std::string_view> bucket_id, platform::File& file) const {
-    return worker_->send_request([&](WorkerState& state) -> DatastoreResponse<std::optional<std::string>> {
-        HL_TRY(write_export_json(file, state.store, bucket_id));
-        if (bucket_id) return std::string(*bucket_id);
-        const BucketMap& buckets = state.store.cached_buckets();
-        return buckets.size() == 1 ? std::optional(buckets.begin()->first) : std::nullopt;
-    });
+    return worker_->send_request(
+        [&](WorkerState& state) -> DatastoreResponse<std::optional<std::string>> {
+            HL_TRY(write_export_json(file, state.store, bucket_id));
+            if (bucket_id) return std::string(*bucket_id);
+            const BucketMap& buckets = state.store.cached_buckets();
+            return buckets.size() == 1 ? std::optional(buckets.begin()->first) : std::nullopt;
+        },
+        RequestLength::Long);
 }
 
 DatastoreResponse<> DatastoreHandle::export_csv(std::string_view bucket_id, const EventSelection& selection,
                                                 platform::File& file) const {
     return worker_->send_request(
-        [&](WorkerState& state) { return write_csv_export(file, state.store, bucket_id, selection); });
+        [&](WorkerState& state) { return write_csv_export(file, state.store, bucket_id, selection); },
+        RequestLength::Long);
 }
 
 DatastoreResponse<std::int64_t> DatastoreHandle::migrate_hostname(std::string_view hostname) const {

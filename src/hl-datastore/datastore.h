@@ -56,7 +56,9 @@ class DatastoreWorker;
 // answered. Releasing the last copy commits, closes the file and joins the threads.
 //
 // An operation on a bucket that does not exist fails with `NoSuchBucket`. Writes to a bucket of the type
-// "general.stopwatch" are durable.
+// "general.stopwatch" are durable. An operation that may take long (an import's, an export, the deletion of a
+// bucket) first commits the writes answered before it, so that a stop that cannot wait for its end loses none
+// of them.
 class DatastoreHandle {
 public:
     // Both start a worker in the mode `File`.

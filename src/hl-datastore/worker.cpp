@@ -1,6 +1,7 @@
 #include "hl-datastore/worker.h"
 
 #include <system_error>
+#include <utility>
 
 #include "hl-datastore/integrity.h"
 #include "hl-datastore/log_targets.h"
@@ -11,7 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint64_t kMostUncommittedEvents = 100;
 constexpr std::chrono::seconds kPauseBeforeNextBegin{1};
 
 // Tries until it succeeds, and gives the time of that attempt. None when nobody is left to serve, or when
@@ -91,9 +91,9 @@ void DatastoreWorker::HeldReply::send() const {
     if (channel) channel->send(outcome);
 }
 
-DatastoreResponse<> DatastoreWorker::await(DatastoreCommand command) {
+DatastoreResponse<> DatastoreWorker::await(DatastoreCommand command, RequestLength length) {
     const auto reply = std::make_shared<ReplyChannel>();
-    if (!requests_.send({command, reply})) {
+    if (!requests_.send({command, reply, length})) {
         return fail(internal_error("Failed to send request, datastore worker is gone: SendError"));
     }
     if (auto outcome = reply->receive()) return std::move(*outcome);
@@ -110,6 +110,7 @@ void DatastoreWorker::run(const std::stop_token& give_up) {
         kWorkerLog.error("{}", last_reply.error());
     }
     requests_.close();
+    if (postponed_) postponed_->reply->close();
     while (const auto unserved = requests_.try_receive()) unserved->reply->close();
     if (last_reply) last_reply->send();
 }
@@ -166,7 +167,13 @@ DatastoreWorker::HeldReply DatastoreWorker::serve_transaction(WorkerState& state
 }
 
 DatastoreWorker::HeldReply DatastoreWorker::serve_until_commit(WorkerState& state, Clock::time_point began) {
-    while (auto request = requests_.receive()) {
+    bool has_served = false;
+    while (auto request = next_request()) {
+        if (request->length == RequestLength::Long && has_served) {
+            postponed_ = std::move(request);
+            return {};
+        }
+        has_served = true;
         HeldReply reply{std::move(request->reply), execute(request->command, state)};
         if (state.force_commit || state.quit_requested || is_lost(state.store.connection(), mode_))
             return reply;
@@ -179,6 +186,11 @@ DatastoreWorker::HeldReply DatastoreWorker::serve_until_commit(WorkerState& stat
     kWorkerLog.error("DB worker quitting, error: RecvError");
     state.quit_requested = true;
     return {};
+}
+
+std::optional<DatastoreWorker::Request> DatastoreWorker::next_request() {
+    if (postponed_) return std::exchange(postponed_, std::nullopt);
+    return requests_.receive();
 }
 
 // A bucket that was rolled back must not be written to: the next new bucket would inherit its events.

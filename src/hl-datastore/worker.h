@@ -36,6 +36,14 @@ struct WorkerState {
 // The work of one request. Its caller blocks until the reply, so it borrows the arguments instead of copying.
 using DatastoreCommand = FunctionRef<void(WorkerState&)>;
 
+// The worker commits after a request that brings the events written since BEGIN beyond this.
+inline constexpr std::uint64_t kMostUncommittedEvents = 100;
+
+// A long request, such as an import or an export, is served in a transaction of its own: what was answered
+// before it is committed first. A stop cannot wait for the end of such a request, and must not take with it
+// the writes that callers were told about.
+enum class RequestLength : bool { Short, Long };
+
 // The thread that owns a connection, with its queue of requests. Destroying it commits and joins.
 class DatastoreWorker {
 public:
@@ -45,10 +53,10 @@ public:
     // Has the worker run `command`, which returns a `DatastoreResponse`, and gives that; or else the reason
     // why it did not run or its COMMIT failed. Any thread but the worker's may call this.
     template <class Command>
-    [[nodiscard]] auto send_request(const Command& command) {
+    [[nodiscard]] auto send_request(const Command& command, RequestLength length = RequestLength::Short) {
         using Response = std::invoke_result_t<const Command&, WorkerState&>;
         std::optional<Response> response;
-        auto served = await([&](WorkerState& state) { response.emplace(command(state)); });
+        auto served = await([&](WorkerState& state) { response.emplace(command(state)); }, length);
         if (!served) return Response(fail(std::move(served.error())));
         return Response(std::move(*response));
     }
@@ -63,6 +71,7 @@ private:
     struct Request {
         DatastoreCommand command;
         std::shared_ptr<ReplyChannel> reply;
+        RequestLength length = RequestLength::Short;
     };
 
     // A reply that waits for the end of its transaction. Without a channel there is none.
@@ -73,19 +82,21 @@ private:
         void send() const;
     };
 
-    [[nodiscard]] DatastoreResponse<> await(DatastoreCommand command);
+    [[nodiscard]] DatastoreResponse<> await(DatastoreCommand command, RequestLength length);
 
     void run(const std::stop_token& give_up);
     [[nodiscard]] Result<HeldReply> open_and_serve(const std::stop_token& stop);
     [[nodiscard]] HeldReply serve_transaction(WorkerState& state, StopPause& give_up);
     [[nodiscard]] HeldReply serve_until_commit(WorkerState& state,
                                                std::chrono::steady_clock::time_point began);
+    [[nodiscard]] std::optional<Request> next_request();
     [[nodiscard]] DatastoreResponse<> execute(DatastoreCommand command, WorkerState& state);
 
     const DatastoreOpenMode mode_;
     const std::filesystem::path path_;
     const DatastoreOptions options_;
     Channel<Request> requests_;
+    std::optional<Request> postponed_;  // a long request that waits for the commit before it
     std::atomic<std::uint64_t> failed_commits_ = 0;
     std::atomic<bool> closed_ = false;
     bool caches_are_stale_ = false;

@@ -27,8 +27,8 @@ protected:
         must(store.create_bucket(bucket_with("b", "0..1 a")));
     }
 
-    void expect_nothing_but_what_was_committed() const {
-        EXPECT_EQ(store.failed_commits(), 1);
+    void expect_nothing_but_what_was_committed(std::uint64_t failed_commits = 1) const {
+        EXPECT_EQ(store.failed_commits(), failed_commits);
         EXPECT_THAT(bucket_ids(store), ElementsAre("b"));
         EXPECT_EQ(must(store.get_bucket("b")).metadata.end, second(1));
         EXPECT_THAT(must(store.insert_events("b", events_from("0..1 secret"))), IsEmpty());
@@ -64,7 +64,10 @@ TEST_F(FullDisk, ATransactionThatSqliteGivesUpCountsAsAFailedCommit) {
         EXPECT_THAT(error_of(store.create_bucket(bucket_with("phantom", bulky_events(10'000)))).text,
                     StartsWith("Failed to insert event: "));
     }
-    expect_nothing_but_what_was_committed();
+    // The heartbeat that was answered has a commit of its own before the import, which fails as well.
+    EXPECT_EQ(
+        log.count("ERROR hl_datastore::worker: Failed to commit datastore transaction (1 events lost): "), 1);
+    expect_nothing_but_what_was_committed(2);
 }
 
 }  // namespace

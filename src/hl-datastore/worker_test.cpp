@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "hl-datastore/fixture_test.h"
+#include "hl-datastore/worker.h"
 
 namespace hl::datastore {
 namespace {
@@ -60,6 +61,37 @@ TEST(Worker, ADurableOperationHasCommittedWhenItReturns) {
         operation();
         EXPECT_EQ(file.number("SELECT count(*) FROM key_value WHERE key LIKE 'step%'"), ++done);
     }
+}
+
+// An import can take longer than a stop waits for the worker, and the process then ends with what the file
+// holds. The request here stands in for an import, which a test could not hold up.
+TEST(Worker, WhileALongRequestRunsTheFileHoldsWhatWasAnsweredBeforeIt) {
+    const DatabaseFile file;
+    file.create({bucket_with("b")});
+    DatastoreWorker worker(DatastoreOpenMode::File, file.path(), {.commit_interval = std::chrono::hours(1)});
+    must(worker.send_request([](WorkerState& state) {
+        state.uncommitted_events += 1;
+        return state.store.insert_events("b", events_from("0..1 answered"));
+    }));
+
+    std::promise<void> started;
+    std::promise<void> finish;
+    auto import = std::async(std::launch::async, [&] {
+        return worker.send_request(
+            [&](WorkerState&) -> DatastoreResponse<> {
+                started.set_value();
+                finish.get_future().wait();
+                return {};
+            },
+            RequestLength::Long);
+    });
+    started.get_future().wait();
+    EXPECT_EQ(file.number("SELECT count(*) FROM events"), 1);
+    finish.set_value();
+    must(import.get());
+
+    // One that comes first in its transaction is served at once.
+    must(worker.send_request([](WorkerState&) -> DatastoreResponse<> { return {}; }, RequestLength::Long));
 }
 
 TEST(Worker, ClosingOrReleasingLeavesEverythingInTheOneFile) {
