@@ -3,6 +3,8 @@
 #include <future>
 
 #include "hl-platform/file_system.h"
+#include "support/program.h"
+#include "support/puppet.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -56,6 +58,22 @@ TEST(File, TheLockKeepsOutOtherLockersButNoReaderUntilItsFileIsClosed) {
     holder.reset();
     must(waiting.get());
     EXPECT_FALSE(must(must(File::open(folder / "lock", OpenMode::Update)).try_lock()));
+}
+
+TEST(File, TheLockKeepsOutAnotherProcessUntilThatOneIsKilled) {
+    const test::TempDir folder;
+    const auto path = folder / "lock";
+    const test::Puppet puppet(folder / "holder", fmt::format("lock {}\nhang", path));
+    test::Program holder({puppet.path()});
+    holder.wait_for_line("locked");
+    File ours = must(File::open(path, OpenMode::OpenOrCreate));
+    EXPECT_FALSE(must(ours.try_lock()));
+
+    holder.kill();
+    // The system takes the lock back as it tears the process down, which on Windows may trail its end.
+    EXPECT_TRUE(test::eventually([&] { return must(ours.try_lock()); }));
+    test::Program later({puppet.path()});
+    later.wait_for_line("busy");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace hl::test {
 //     exit CODE, hang      ends; never ends
 //     await-stop           writes "listening" and waits for a stop request
 //     supervise PROGRAM    starts a child, writes "supervising <id>" and never ends
+//     lock FILE            takes the file's lock for the rest of its life; writes "locked", or "busy"
 //     if ARGUMENT COMMAND  only when it was given that argument
 class Puppet {
 public:

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "hl-base/channel.h"
 #include "hl-base/text.h"
 #include "hl-platform/child_process.h"
 #include "hl-platform/console.h"
 #include "hl-platform/environment.h"
+#include "hl-platform/file.h"
 #include "hl-platform/file_system.h"
 #include "hl-platform/process.h"
 #include "hl-platform/stop_request.h"
@@ -45,6 +47,13 @@ void await_stop_request() {
     hang();
 }
 
+// The lock lasts until the process ends, in whatever way.
+void take_lock(std::string_view file) {
+    static std::vector<File> held;
+    File& lock = held.emplace_back(File::open(path_from_utf8(file), OpenMode::OpenOrCreate).value());
+    print_line("{}", lock.try_lock().value() ? "locked" : "busy");
+}
+
 void obey(std::string_view line, const std::vector<std::string>& arguments) {
     if (consume_prefix(line, "if ")) {
         const std::string_view wanted = line.substr(0, line.find(' '));
@@ -60,6 +69,7 @@ void obey(std::string_view line, const std::vector<std::string>& arguments) {
     if (consume_prefix(line, "env ")) return print_line("{}", get_env(line).value_or("unset"));
     if (consume_prefix(line, "exit ")) std::_Exit(parse_integer<int>(line).value());
     if (consume_prefix(line, "supervise ")) supervise(line);
+    if (consume_prefix(line, "lock ")) return take_lock(line);
     if (line == "folder") return print_line("{}", std::filesystem::current_path());
     if (line == "await-stop") return await_stop_request();
     if (line == "hang") hang();
