@@ -59,7 +59,8 @@ Result<> serve(PreparedDaemon& prepared, const UserConfig& user_config,
 }
 
 int run_daemon(const CliArgs& args) {
-    // Heard from the start, since the preparation waits for the store as long as another program holds it.
+    // Heard from the start, since the preparation waits for the store as long as a program other than a
+    // server holds it.
     std::stop_source stop;
     auto listener = platform::StopListener::start([&stop] { stop.request_stop(); });
     if (!listener) {
@@ -69,7 +70,7 @@ int run_daemon(const CliArgs& args) {
     const UserConfig user_config = load_config().config;
     auto prepared = prepare_daemon(user_config, args, stop.get_token());
     if (!prepared) {
-        print_error_line("{}", prepared.error());
+        print_error_line("{}", prepared.error().message);
         return EXIT_FAILURE;
     }
     const Result<> outcome =

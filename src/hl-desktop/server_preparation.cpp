@@ -89,23 +89,53 @@ bool has_api_key(const server::HLConfig& config) {
     return config.auth.api_key && !config.auth.api_key->empty();
 }
 
+PreparationError plain(std::string message) {
+    return {std::move(message)};
+}
+
+// A second server on one database would wait for SQLite's locks, take them over in the end, and leave the
+// first one's requests to time out while the watchers go on posting to it. The lock is on a file beside the
+// database, so that it never meets the locks that SQLite takes on the database itself, and the system drops
+// it when the process ends in whatever way.
+Result<platform::File, PreparationError> lock_database(const fs::path& database, const CliArgs& args) {
+    fs::path path = database;
+    path += ".lock";
+    const std::string_view prefix = args.daemon ? "Error: " : "";
+    const auto unable = [&](const platform::IoError& error) {
+        return fail(plain(fmt::format("{}Failed to lock {}: {}", prefix, path, error)));
+    };
+    auto file = platform::File::open(path, platform::OpenMode::OpenOrCreate);
+    if (!file) return unable(file.error());
+    const auto locked = file->try_lock();
+    if (!locked) return unable(locked.error());
+    if (!*locked) {
+        return fail(PreparationError{fmt::format("{}{} {} is in use by another Horalog server", prefix,
+                                                 args.daemon ? "database" : "Database", database),
+                                     true});
+    }
+    return std::move(*file);
+}
+
 // What both forms settle before either opens the datastore.
 struct ServerSite {
     server::HLConfig config;  // with the chosen port
     fs::path database;
+    platform::File database_lock;
 };
 
-Result<ServerSite> find_server_site(const UserConfig& user_config, const CliArgs& args,
-                                    const std::stop_token& give_up) {
+Result<ServerSite, PreparationError> find_server_site(const UserConfig& user_config, const CliArgs& args,
+                                                      const std::stop_token& give_up) {
     // The port comes first: whoever holds it may be an instance that is using these very folders.
     const std::uint16_t port = choose_port(user_config, args);
-    HL_TRY(check_port_available(port, args));
+    HL_TRY(check_port_available(port, args).map_error(plain));
     server::HLConfig config = server::load_server_config(args.profile);
     config.port = port;
 
-    HL_TRY_ASSIGN(fs::path database, find_database(args));
+    HL_TRY_ASSIGN(fs::path database, find_database(args).map_error(plain));
+    // Before the import, which writes to the database too.
+    HL_TRY_ASSIGN(platform::File lock, lock_database(database, args));
     import_legacy_database(database, args, give_up);
-    return ServerSite{std::move(config), std::move(database)};
+    return ServerSite{std::move(config), std::move(database), std::move(lock)};
 }
 
 struct ServerFiles {
@@ -113,21 +143,22 @@ struct ServerFiles {
     std::optional<fs::path> webui_dir;
 };
 
-Result<ServerFiles> find_server_files(const fs::path& database, const CliArgs& args) {
+Result<ServerFiles, PreparationError> find_server_files(const fs::path& database, const CliArgs& args) {
     auto device_id = server::load_device_id(database.parent_path());
-    if (!device_id) return fail("{}{}", args.daemon ? "Error: " : "", device_id.error());
-    HL_TRY_ASSIGN(auto webui_dir, find_webui_dir(args));
+    if (!device_id) return fail(plain(fmt::format("{}{}", args.daemon ? "Error: " : "", device_id.error())));
+    HL_TRY_ASSIGN(auto webui_dir, find_webui_dir(args).map_error(plain));
     return ServerFiles{std::move(*device_id), std::move(webui_dir)};
 }
 
-PreparedServer assemble(const ServerSite& site, ServerFiles files,
-                        const datastore::DatastoreHandle& datastore, const CliArgs& args) {
+PreparedServer assemble(ServerSite site, ServerFiles files, const datastore::DatastoreHandle& datastore,
+                        const CliArgs& args) {
     auto state = server::create_server_state(datastore, std::move(files.webui_dir),
                                              std::move(files.device_id), site.config);
     print_profile_banner(args.profile, site.config.port);
     if (has_api_key(site.config) && !args.daemon)
         kDesktopLog.info("Bootstrapping hl-webui API token into dashboard URL");
-    return PreparedServer{datastore, std::move(state), site.config, dashboard_url(site.config)};
+    return PreparedServer{datastore, std::move(state), site.config, dashboard_url(site.config),
+                          std::move(site.database_lock)};
 }
 
 }  // namespace
@@ -141,15 +172,15 @@ std::string dashboard_url(const server::HLConfig& config) {
     return fmt::format("http://localhost:{}/{}", config.port, query);
 }
 
-Result<PreparedServer> prepare_server(const UserConfig& user_config, const CliArgs& args) {
+Result<PreparedServer, PreparationError> prepare_server(const UserConfig& user_config, const CliArgs& args) {
     HL_TRY_ASSIGN(ServerSite site, find_server_site(user_config, args, {}));
     HL_TRY_ASSIGN(ServerFiles files, find_server_files(site.database, args));
     const auto datastore = datastore::DatastoreHandle::open(site.database);
-    return assemble(site, std::move(files), datastore, args);
+    return assemble(std::move(site), std::move(files), datastore, args);
 }
 
-Result<PreparedDaemon> prepare_daemon(const UserConfig& user_config, const CliArgs& args,
-                                      const std::stop_token& stop_requested) {
+Result<PreparedDaemon, PreparationError> prepare_daemon(const UserConfig& user_config, const CliArgs& args,
+                                                        const std::stop_token& stop_requested) {
     HL_TRY_ASSIGN(ServerSite site, find_server_site(user_config, args, stop_requested));
     const auto datastore =
         datastore::DatastoreHandle::new_with_options(site.database, {.give_up = stop_requested});
@@ -159,7 +190,7 @@ Result<PreparedDaemon> prepare_daemon(const UserConfig& user_config, const CliAr
         datastore.close();
         return fail(std::move(files.error()));
     }
-    return PreparedDaemon{assemble(site, std::move(*files), datastore, args), switches};
+    return PreparedDaemon{assemble(std::move(site), std::move(*files), datastore, args), switches};
 }
 
 }  // namespace hl::desktop

@@ -12,6 +12,7 @@
 #include "hl-datastore/datastore.h"
 #include "hl-desktop/cli_args.h"
 #include "hl-desktop/user_config.h"
+#include "hl-platform/file.h"
 #include "hl-server/config.h"
 #include "hl-server/endpoints/server_state.h"
 
@@ -22,6 +23,16 @@ struct PreparedServer {
     std::unique_ptr<server::ServerState> state;
     server::HLConfig config;    // with the chosen port
     std::string dashboard_url;  // holds the API key, so it is not for the log
+    // Keeps every other server away from the database. It is to outlive the datastore.
+    platform::File database_lock;
+};
+
+// A message for the user, worded for a console in daemon mode and for a dialog otherwise.
+struct PreparationError {
+    std::string message;
+    // Another server holds the database. The graphical modes, which may have been started from a menu, say
+    // so in a message box.
+    bool database_in_use = false;
 };
 
 // The switches that the desktop keeps in the server's settings (hl-desktop/settings.h).
@@ -40,15 +51,17 @@ struct PreparedDaemon {
 
 [[nodiscard]] std::string dashboard_url(const server::HLConfig& config);
 
-// Once for each process. The error is a message for the user, worded for a console in daemon mode and for a
-// dialog otherwise; no datastore is open then. An unusable server configuration is a fatal stop.
-[[nodiscard]] Result<PreparedServer> prepare_server(const UserConfig& user_config, const CliArgs& args);
+// Once for each process. After an error no datastore is open. An unusable server configuration is a fatal
+// stop.
+[[nodiscard]] Result<PreparedServer, PreparationError> prepare_server(const UserConfig& user_config,
+                                                                      const CliArgs& args);
 
 // The same in daemon mode, which opens the datastore first and reads its switches before anything else: a
-// daemon that cannot read its store, as when another one of the profile holds it, never listens. Once
-// `stop_requested` is stopped, the datastores give up waiting for such a holder, so that this returns; the
-// caller then serves nothing.
-[[nodiscard]] Result<PreparedDaemon> prepare_daemon(const UserConfig& user_config, const CliArgs& args,
-                                                    const std::stop_token& stop_requested);
+// daemon that cannot read its store never listens. Another server of the database is refused at once; once
+// `stop_requested` is stopped, the datastores give up waiting for any other program that holds the store, so
+// that this returns, and the caller then serves nothing.
+[[nodiscard]] Result<PreparedDaemon, PreparationError> prepare_daemon(const UserConfig& user_config,
+                                                                      const CliArgs& args,
+                                                                      const std::stop_token& stop_requested);
 
 }  // namespace hl::desktop

@@ -136,23 +136,24 @@ TEST(DesktopDaemon, SaysWhyItCannotStart) {
     EXPECT_EQ(outcome.err, "Path set via HL_WEBUI_DIR does not exist\n");
 }
 
-TEST(DesktopDaemon, ASecondOneOfAProfileNeverListensAndStillEndsOnRequest) {
+TEST(DesktopDaemon, ASecondOneOfAProfileFailsAtOnceAndLeavesTheFirstAlone) {
     const TempHome home;
-    const Daemon first(home);
-    for (const StopRequest request : {StopRequest::Terminate, StopRequest::Interrupt}) {
-        const std::size_t earlier = lock_waits_in(home);
-        const std::uint16_t port = free_port();
-        Program second(home.command("hl-desktop", {"--daemon", "--port", std::to_string(port)}));
-        // By then it has waited for its store long enough that it would be listening if it ever were to.
-        ASSERT_TRUE(eventually([&] { return lock_waits_in(home) > earlier; }));
-        EXPECT_FALSE(answers(port));
-        send_stop_request(second.id(), request);
-        // It never had the store, so it could not close it.
-        EXPECT_EQ(second.wait().exit_code, 1U);
-    }
+    Daemon first(home);
+    const std::uint16_t port = free_port();
+    const Outcome second = run_daemon(home, port);
+    EXPECT_EQ(second.exit_code, 1U);
+    EXPECT_EQ(second.err, fmt::format("Error: database {} is in use by another Horalog server\n",
+                                      home.server_dir() / "sqlite.db"));
+    EXPECT_FALSE(answers(port));
+    EXPECT_EQ(lock_waits_in(home), 0U);
     const auto bucket =
         http_post(first.port(), "/api/0/buckets/b", R"({"type":"t","client":"c","hostname":"h"})");
     EXPECT_EQ(bucket.status, 200);
+
+    // The system gives the database back to whoever comes next, however the holder ended.
+    first.kill();
+    const Daemon next(home);
+    EXPECT_TRUE(answers(next.port()));
 }
 
 TEST(DesktopDaemon, ListensOnTheUsersPortWhateverTheServersFileSays) {

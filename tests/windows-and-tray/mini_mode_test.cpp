@@ -57,5 +57,17 @@ TEST(MiniMode, EndsWithOneWhenThePortIsTaken) {
     EXPECT_EQ(outcome.err, fmt::format("Port {} is already in use\n", other->port()));
 }
 
+TEST(MiniMode, SaysThatADaemonHoldsTheDatabaseAndEndsWithOne) {
+    const VirtualDesktop desktop;
+    const Daemon daemon(desktop.home());
+    Program app(desktop.command({"--mini"}));
+    desktop.press("Error", "Return");
+    const Outcome outcome = app.wait();
+    EXPECT_EQ(outcome.exit_code, 1U);
+    EXPECT_EQ(outcome.err, fmt::format("Database {} is in use by another Horalog server\n",
+                                       desktop.home().server_dir() / "sqlite.db"));
+    EXPECT_FALSE(answers(desktop.port()));
+}
+
 }  // namespace
 }  // namespace hl::test

@@ -179,6 +179,16 @@ TEST_F(WindowMode, SaysThatThePortIsTakenAndWaitsToBeStopped) {
     EXPECT_EQ(app.stop().exit_code, 0U);
 }
 
+TEST_F(WindowMode, SaysThatADaemonHoldsTheDatabaseAndEndsWithOne) {
+    const Daemon daemon(home);
+    Program app(desktop.command());
+    desktop.press("Error", "Return");
+    EXPECT_EQ(app.wait().exit_code, 1U);
+    EXPECT_THAT(desktop.log(), HasSubstr(fmt::format("Database {} is in use by another Horalog server\n",
+                                                     home.server_dir() / "sqlite.db")));
+    EXPECT_FALSE(answers(desktop.port()));
+}
+
 TEST_F(WindowMode, LosesNoEventWhenTheDisplayGoesAway) {
     Program app = start_with_page(R"(report("ready", true);)");
     reported("ready");

@@ -16,13 +16,13 @@ constexpr std::string_view kModulePrefix = "module:";
 
 }  // namespace
 
-std::optional<MiniPreparation> prepare_mini_mode(const CliArgs& args) {
+Result<MiniPreparation, PreparationError> prepare_mini_mode(const CliArgs& args) {
     LoadedConfig loaded = load_config();
     auto server = prepare_server(loaded.config, args);
     if (server) return MiniPreparation{std::move(loaded), std::move(*server)};
-    kLog.error("{}", server.error());
-    platform::print_error_line("{}", server.error());
-    return std::nullopt;
+    kLog.error("{}", server.error().message);
+    platform::print_error_line("{}", server.error().message);
+    return fail(std::move(server.error()));
 }
 
 MiniMode::MiniMode(Toolkit& toolkit, const CliArgs& args, const AppConfig& config,

@@ -20,8 +20,8 @@ struct MiniPreparation {
     PreparedServer server;
 };
 
-// Needs no display. None when it has failed, which is then in the log and on standard error.
-[[nodiscard]] std::optional<MiniPreparation> prepare_mini_mode(const CliArgs& args);
+// Needs no display. A failure is then in the log and on standard error.
+[[nodiscard]] Result<MiniPreparation, PreparationError> prepare_mini_mode(const CliArgs& args);
 
 // Lives on the user-interface thread until the event loop has ended. Its destructor stops the modules and the
 // server and closes the datastore.

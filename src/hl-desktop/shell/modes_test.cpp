@@ -112,6 +112,27 @@ TEST_F(ModeTest, WindowModeExplainsWhyItCannotServeAndStartsNothingElse) {
                 !mode.lock_file_to_watch());
 }
 
+TEST_F(ModeTest, AnotherServerOnTheDatabaseEndsEitherModeOnceTheUserKnows) {
+    const auto lock = home.server_dir() / "sqlite.db.lock";
+    write(lock, "");
+    platform::File other = must(platform::File::open(lock, platform::OpenMode::Update));
+    ASSERT_TRUE(must(other.try_lock()));
+    const std::string message =
+        fmt::format("Database {} is in use by another Horalog server", home.server_dir() / "sqlite.db");
+
+    const WindowMode mode = start_windows();
+    ASSERT_EQ(toolkit.dialogs.size(), 1U);
+    EXPECT_EQ(toolkit.dialogs[0].message, message);
+    EXPECT_TRUE(toolkit.tooltip.empty() && toolkit.windows.empty() && !toolkit.ending);
+    toolkit.dialogs[0].on_answer(true);
+    EXPECT_EQ(toolkit.ending, (Ending{.exit_code = 1}));
+
+    const auto mini = prepare_mini_mode(args);
+    ASSERT_FALSE(mini);
+    EXPECT_EQ(mini.error().message, message);
+    EXPECT_TRUE(mini.error().database_in_use);
+}
+
 TEST_F(ModeTest, MiniModeGivesTheApiKeyToTheBrowserAndNeverToTheLog) {
     write(home.server_dir() / "config.toml", "[auth]\napi_key = \"s3cret\"\n");
     const MiniMode mode = start_mini();

@@ -1,5 +1,7 @@
 #include "hl-desktop/shell/services.h"
 
+#include <cstdlib>
+
 #include "hl-desktop/modules.h"
 #include "hl-desktop/settings.h"
 
@@ -7,7 +9,8 @@ namespace hl::desktop {
 
 Services::Services(PreparedServer prepared, const UserConfig& config, FrontEnd& front_end,
                    OnServerEnd on_server_end)
-    : datastore_(prepared.datastore),
+    : database_lock_(std::move(prepared.database_lock)),
+      datastore_(prepared.datastore),
       server_(std::move(prepared.state), prepared.config),
       modules_(start_manager(config, prepared.config.port, datastore_, read_notify_enabled(datastore_),
                              front_end)),
@@ -22,6 +25,13 @@ Services::~Services() {
     server_.stop();
     server_watch_.join();
     shutdown_datastore(datastore_);
+}
+
+void show_database_in_use(Toolkit& toolkit, const PreparationError& reason) {
+    toolkit.show_dialog({.kind = Dialog::Kind::Error,
+                         .title = "Error",
+                         .message = reason.message,
+                         .on_answer = [&toolkit](bool) { toolkit.leave({.exit_code = EXIT_FAILURE}); }});
 }
 
 }  // namespace hl::desktop

@@ -58,13 +58,14 @@ void WindowMode::setup_app(const CliArgs& args) {
     updater_.check_for_updates(config.updates.auto_download);
 }
 
-void WindowMode::stay_without_server(const std::string& reason) {
+void WindowMode::stay_without_server(const PreparationError& reason) {
     if (auto listener =
             platform::StopListener::start([this] { toolkit_.post([this] { toolkit_.leave({}); }); })) {
         stop_listener_.emplace(std::move(*listener));
     }
-    kLog.error("{}", reason);
-    toolkit_.show_dialog({Dialog::Kind::Error, "Error", reason});
+    kLog.error("{}", reason.message);
+    if (reason.database_in_use) return show_database_in_use(toolkit_, reason);
+    toolkit_.show_dialog({Dialog::Kind::Error, "Error", reason.message});
 }
 
 void WindowMode::on_server_end(const Result<>& outcome) {

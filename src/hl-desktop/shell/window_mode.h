@@ -23,7 +23,8 @@ namespace hl::desktop {
 // server and closes the datastore.
 class WindowMode final : private FrontEnd {
 public:
-    // Starts everything. When the server cannot be prepared the user is told why, and nothing else starts.
+    // Starts everything. When the server cannot be prepared the user is told why, and nothing else starts;
+    // when another server holds the database, the mode ends with 1 once the user has read that.
     WindowMode(Toolkit& toolkit, const CliArgs& args, const AppContext& context,
                platform::LoginEntries& login_entries);
 
@@ -35,7 +36,7 @@ public:
 
 private:
     void setup_app(const CliArgs& args);
-    void stay_without_server(const std::string& reason);
+    void stay_without_server(const PreparationError& reason);
     void on_server_end(const Result<>& outcome);
     void show_first_run_welcome();
     // The window is made when it is first wanted: on most days it never is.

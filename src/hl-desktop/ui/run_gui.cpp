@@ -16,9 +16,13 @@ namespace {
 
 int run_mini(const CliArgs& args, const AppConfig& config) {
     auto preparation = prepare_mini_mode(args);
-    if (!preparation) return EXIT_FAILURE;
+    if (!preparation && !preparation.error().database_in_use) return EXIT_FAILURE;
     // Mini mode shows its pages in the user's browser.
     QtToolkit toolkit(config, QtToolkit::WebPages::Never);
+    if (!preparation) {
+        show_database_in_use(toolkit, preparation.error());
+        return toolkit.run([] {}).exit_code;
+    }
     std::optional<MiniMode> mode(std::in_place, toolkit, args, config, std::move(*preparation));
     return toolkit.run([&] { mode.reset(); }).exit_code;
 }
