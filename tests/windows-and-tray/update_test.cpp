@@ -1,5 +1,6 @@
 // The whole road of an update, from a release server on loopback and with a key that is made here.
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "hl-base/text.h"
@@ -57,12 +58,29 @@ struct Update : testing::Test {
         return Program(command);
     }
 
+    // A download that waits for `release`, so that the user can close the progress window first.
+    http::Response held_back(std::string content) {
+        released = false;
+        return {.stream = [this, content = std::move(content)](http::SendPiece send) {
+            released.wait(false);
+            return send(content).has_value();
+        }};
+    }
+
+    void release() {
+        released = true;
+        released.notify_all();
+    }
+
     [[nodiscard]] bool installer_has_run() const {
         return platform::path_exists(desktop.home().path() / "installed");
     }
 
+    ~Update() override { release(); }
+
     VirtualDesktop desktop;
     std::string installer = installer_ending_with(0);
+    std::atomic<bool> released = true;
     std::unique_ptr<http::Listener> server;
 };
 
@@ -100,6 +118,33 @@ TEST_F(Update, TakesAClosedQuestionForANo) {
     const Program app = start(whole(installer), false);
     desktop.close("Update Available");
     desktop.wait_for_log("User declined download of update v99.0.0.");
+}
+
+// Without the progress window the outcome comes as a dialog, whose only button is the one that restarts.
+TEST_F(Update, RestartsOnlyWhenTheUserSaysSo) {
+    constexpr std::string_view kReady = "Update Ready";
+    for (const std::string_view dismissal : {"Escape", "alt+F4"}) {
+        Program app = start(held_back(installer));
+        desktop.close(kProgressWindow);
+        desktop.wait_until_shown(kProgressWindow, false);
+        release();
+        desktop.press(kReady, dismissal);
+        desktop.wait_for_log("User deferred restart after update install.");
+        desktop.wait_until_shown(kReady, false);
+        EXPECT_FALSE(app.has_ended()) << dismissal;
+        EXPECT_EQ(app.stop().exit_code, 0U);
+        EXPECT_FALSE(contains(desktop.log(), "User confirmed restart")) << dismissal;
+        must(platform::remove_file(desktop.home().desktop_log()));
+        must(platform::remove_file(desktop.home().path() / "installed"));
+    }
+
+    Program app = start(held_back(installer));
+    desktop.close(kProgressWindow);
+    desktop.wait_until_shown(kProgressWindow, false);
+    release();
+    desktop.press(kReady, "Return");
+    EXPECT_EQ(app.wait().exit_code, 0U);
+    EXPECT_TRUE(contains(desktop.log(), "User confirmed restart after update install."));
 }
 
 TEST_F(Update, RunsNothingThatIsTamperedWithCutShortOrMissing) {

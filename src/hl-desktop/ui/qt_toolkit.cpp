@@ -1,6 +1,7 @@
 #include "hl-desktop/ui/qt_toolkit.h"
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QLibrary>
 #include <QMessageBox>
 #include <QPushButton>
@@ -49,6 +50,33 @@ Result<std::unique_ptr<WebEngine>> load_web_engine() {
     if (!create) return fail(plugin.errorString().toStdString());
     return std::unique_ptr<WebEngine>(reinterpret_cast<CreateWebEngine*>(create)(runtime_dir() / "webview"));
 }
+
+// Qt makes a lone button the escape button as well, and Escape then clicks it: "OK" would be taken for a yes.
+// Here Escape does what the window's close button does, and only the accept button itself confirms.
+class AnswerBox final : public QMessageBox {
+public:
+    AnswerBox(Icon icon, const QString& title, const QString& text, const QString& accept_label)
+        : QMessageBox(icon, title, text), accept_(addButton(accept_label, AcceptRole)) {
+        setDefaultButton(accept_);
+        // Unlike the button's own signal, this comes before the box reports that it has finished.
+        connect(this, &QMessageBox::buttonClicked, this,
+                [this](const QAbstractButton* button) { confirmed_ = button == accept_; });
+    }
+
+    [[nodiscard]] bool confirmed() const { return confirmed_; }
+
+private:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Cancel)) {
+            close();
+        } else {
+            QMessageBox::keyPressEvent(event);
+        }
+    }
+
+    QPushButton* accept_;
+    bool confirmed_ = false;
+};
 
 }  // namespace
 
@@ -138,17 +166,15 @@ Window* QtToolkit::find_window(std::string_view label) {
 
 void QtToolkit::show_dialog(Dialog dialog) {
     const auto icon = dialog.kind == Dialog::Kind::Error ? QMessageBox::Critical : QMessageBox::Information;
-    auto* box = new QMessageBox(icon, to_qt(dialog.title), to_qt(dialog.message));
+    auto* box = new AnswerBox(icon, to_qt(dialog.title), to_qt(dialog.message), to_qt(dialog.accept_label));
     box->setTextFormat(Qt::PlainText);
     box->setModal(false);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* accept = box->addButton(to_qt(dialog.accept_label), QMessageBox::AcceptRole);
-    box->setDefaultButton(accept);
     if (dialog.reject_label) box->addButton(to_qt(*dialog.reject_label), QMessageBox::RejectRole);
 
     QObject::connect(box, &QDialog::finished, inbox_->receiver.get(),
-                     [box, accept, answer = std::move(dialog.on_answer)] {
-                         if (answer) answer(box->clickedButton() == accept);
+                     [box, answer = std::move(dialog.on_answer)] {
+                         if (answer) answer(box->confirmed());
                      });
     QObject::connect(inbox_->receiver.get(), &QObject::destroyed, box, &QWidget::close);
     box->show();
