@@ -34,7 +34,7 @@ http::Response without_length(std::string content, bool complete) {
 
 struct Update : testing::Test {
     // Runs the program against a release for which `installer` was signed, and whose download is `download`.
-    Program start(const http::Response& download, bool auto_download = true) {
+    Program start(const http::Response& download, bool auto_download = true, bool with_dashboard = false) {
         desktop.write("installer", installer);
         desktop.run_tool("minisign", {"-G", "-f", "-W", "-p", "key.pub", "-s", "key"});
         desktop.run_tool("minisign", {"-S", "-s", "key", "-m", "installer"});
@@ -49,8 +49,9 @@ struct Update : testing::Test {
             return download;
         }));
 
-        desktop.write(desktop.home().desktop_config(),
-                      desktop::user_config_text({.updates = {auto_download}}));
+        desktop::UserConfig config{.updates = {auto_download}};
+        config.autostart.minimized = !with_dashboard;
+        desktop.write(desktop.home().desktop_config(), desktop::user_config_text(config));
         auto command =
             desktop.command({}, {{"TEST_ENDPOINT", fmt::format("http://127.0.0.1:{}/latest.json", port)},
                                  {"TEST_PUBKEY", desktop.run_tool("base64", {"-w0", "key.pub"})}});
@@ -145,6 +146,19 @@ TEST_F(Update, RestartsOnlyWhenTheUserSaysSo) {
     desktop.press(kReady, "Return");
     EXPECT_EQ(app.wait().exit_code, 0U);
     EXPECT_TRUE(contains(desktop.log(), "User confirmed restart after update install."));
+}
+
+// The window must show its page whatever other window is open, from its first state to its last.
+TEST_F(Update, ShowsItsProgressBesideTheDashboard) {
+    constexpr std::string_view kDashboard = "hl-desktop";
+    const Program app = start(held_back(installer), true, true);
+    desktop.wait_until_shown(kDashboard);
+    desktop.wait_until_shown(kProgressWindow);
+    EXPECT_TRUE(eventually([&] { return desktop.shows_content(kProgressWindow); }));
+    release();
+    desktop.wait_for_log("Update v99.0.0 installed. Waiting for user to restart.");
+    EXPECT_TRUE(eventually([&] { return desktop.shows_content(kProgressWindow); }));
+    EXPECT_TRUE(eventually([&] { return desktop.shows_content(kDashboard); }));
 }
 
 TEST_F(Update, RunsNothingThatIsTamperedWithCutShortOrMissing) {

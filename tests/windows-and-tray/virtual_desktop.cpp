@@ -112,6 +112,55 @@ void VirtualDesktop::wait_until_shown(std::string_view title, bool shown) const 
           [&] { return is_shown(title) == shown; });
 }
 
+// The dump begins with a header of 32-bit words in network order, the first of which is the header's length,
+// and a colour map of 12 bytes an entry. The rows of pixels follow them.
+bool VirtualDesktop::shows_content(std::string_view title) const {
+    const std::string windows = find_window(title);
+    const std::string image =
+        run(tool("xwd", {"-silent", "-id", std::string(split(windows, "\n").front())})).out;
+    const auto word = [&](std::size_t at, std::size_t length, bool lowest_first) {
+        std::uint32_t value = 0;
+        for (std::size_t byte = 0; byte < length; ++byte) {
+            const std::size_t place = lowest_first ? at + length - 1 - byte : at + byte;
+            value = value << 8U | static_cast<unsigned char>(image.at(place));
+        }
+        return value;
+    };
+    enum Field : std::size_t {
+        kHeaderLength = 0,
+        kWidth = 4,
+        kHeight = 5,
+        kByteOrder = 7,
+        kBitsPerPixel = 11,
+        kBytesPerLine = 12,
+        kRedMask = 14,
+        kGreenMask = 15,
+        kBlueMask = 16,
+        kColours = 19,
+    };
+    const auto field = [&](Field index) { return std::size_t{word(index * 4, 4, false)}; };
+    constexpr std::size_t kColourLength = 12;
+    // Nothing at all comes of a window that has gone meanwhile.
+    if (image.size() < (kColours + 1) * 4) return false;
+    const bool lowest_first = field(kByteOrder) == 0;
+    const std::size_t pixel_length = field(kBitsPerPixel) / 8;
+    const std::size_t width = field(kWidth);
+    const std::size_t height = field(kHeight);
+    const std::size_t colour = field(kRedMask) | field(kGreenMask) | field(kBlueMask);
+
+    const std::size_t first_row = field(kHeaderLength) + field(kColours) * kColourLength;
+    if (image.size() < first_row + height * field(kBytesPerLine)) return false;
+    std::size_t coloured = 0;
+    for (std::size_t row = 0; row < height; ++row) {
+        for (std::size_t column = 0; column < width; ++column) {
+            const std::size_t at = first_row + row * field(kBytesPerLine) + column * pixel_length;
+            if ((word(at, pixel_length, lowest_first) & colour) != 0) ++coloured;
+        }
+    }
+    // A frame or a line of stale pixels is not a page.
+    return width * height > 0 && coloured > width * height / 2;
+}
+
 void VirtualDesktop::press(std::string_view title, std::string_view keys) const {
     wait_until_shown(title);
     run_tool("xdotool", {"windowactivate", "--sync", find_window(title)});

@@ -31,6 +31,9 @@ public:
     // Windows are known by their whole title.
     [[nodiscard]] bool is_shown(std::string_view title) const { return !find_window(title).empty(); }
     void wait_until_shown(std::string_view title, bool shown = true) const;
+    // Whether any of the window's pixels is other than black, as none is in a window whose contents never
+    // reached the display.
+    [[nodiscard]] bool shows_content(std::string_view title) const;
     void press(std::string_view title, std::string_view keys) const;
     void close(std::string_view title) const { press(title, "alt+F4"); }
 
