@@ -157,8 +157,8 @@ PreparedServer assemble(ServerSite site, ServerFiles files, const datastore::Dat
     print_profile_banner(args.profile, site.config.port);
     if (has_api_key(site.config) && !args.daemon)
         kDesktopLog.info("Bootstrapping hl-webui API token into dashboard URL");
-    return PreparedServer{datastore, std::move(state), site.config, dashboard_url(site.config),
-                          std::move(site.database_lock)};
+    return PreparedServer{std::move(site.database_lock), datastore, std::move(state), site.config,
+                          dashboard_url(site.config)};
 }
 
 }  // namespace

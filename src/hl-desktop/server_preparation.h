@@ -19,12 +19,12 @@
 namespace hl::desktop {
 
 struct PreparedServer {
+    // Keeps every other server away from the database. It comes first, so that it outlives the datastore.
+    platform::File database_lock;
     datastore::DatastoreHandle datastore;  // the one that `state` holds too
     std::unique_ptr<server::ServerState> state;
     server::HLConfig config;    // with the chosen port
     std::string dashboard_url;  // holds the API key, so it is not for the log
-    // Keeps every other server away from the database. It is to outlive the datastore.
-    platform::File database_lock;
 };
 
 // A message for the user, worded for a console in daemon mode and for a dialog otherwise.
