@@ -150,4 +150,8 @@ ClientResult<> HlClient::delete_event(std::string_view bucket_id, std::int64_t e
     return write(*connection_, {.method = Method::Delete, .url = url, .discard_reply = true});
 }
 
+ClientResult<json::Value> HlClient::get_setting(std::string_view name) const {
+    return get(*connection_, connection_->build_api_url({"settings", name}), json::from_text<json::Value>);
+}
+
 }  // namespace hl::client

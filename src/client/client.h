@@ -65,6 +65,8 @@ public:
                                            double pulsetime) const;
     // Succeeds also when there is no such event.
     [[nodiscard]] ClientResult<> delete_event(std::string_view bucket_id, std::int64_t event_id) const;
+    // Null when it is not set.
+    [[nodiscard]] ClientResult<json::Value> get_setting(std::string_view name) const;
 
 private:
     std::shared_ptr<Connection> connection_;

@@ -51,7 +51,7 @@ TEST_F(Convergence, OptionsNarrowAPass) {
 
     desktop.hl_sync({"sync", "--sync-db", platform::path_bytes(laptop.staging())});
     EXPECT_THAT(desktop.buckets(), ElementsAre("window-synced-from-laptop"));
-    EXPECT_EQ(desktop.events("window-synced-from-laptop"), described({span(0, 5), span(10, 20)}));
+    EXPECT_EQ(desktop.events("window-synced-from-laptop"), described({span(-5, 5), span(10, 20)}));
 }
 
 TEST_F(Convergence, APassFailsOnlyWhenNoPeerCanBePulled) {
@@ -117,6 +117,33 @@ void kill_during(Device& device, const Arguments& arguments,
         << program.out();
     program.kill();
     killed.set_value();
+}
+
+TEST_F(Convergence, APullWithNothingNewRewritesNothing) {
+    // Seven weeks, whose duration a double of seconds cannot hold to the nanosecond.
+    const Event morning = span(9 * 3600, 9 * 3600, "away");
+    laptop.record("afk", {});
+    laptop.beat("afk", morning);
+    laptop.beat("afk",
+                {.timestamp = morning.timestamp + std::chrono::days(50) + Duration::from_nanos(790'241'758),
+                 .data = morning.data},
+                4'320'010);
+    laptop.record("window", {span(0, 10, "secret plan"), span(10, 20, "mail")});
+    desktop.set("privacy_filters",
+                R"([{"enabled": true, "field": "what", "pattern": "secret", "action": "redact",
+                     "replacement": "hidden"}])");
+
+    laptop.hl_sync({"sync", "--mode", "push"});
+    desktop.hl_sync({"sync", "--mode", "pull"});
+    const std::string afk = desktop.stored("afk-synced-from-laptop");
+    const std::string window = desktop.stored("window-synced-from-laptop");
+    ASSERT_THAT(window, HasSubstr("hidden"));
+
+    const Outcome again = run(desktop.command({"sync", "--mode", "pull"}));
+    EXPECT_EQ(again.exit_code, 0U);
+    EXPECT_THAT(again.out + again.err, testing::Not(HasSubstr("Reconciled")));
+    EXPECT_EQ(desktop.stored("afk-synced-from-laptop"), afk);
+    EXPECT_EQ(desktop.stored("window-synced-from-laptop"), window);
 }
 
 TEST_F(Convergence, ACopyOfSeveralPagesThatIsKilledIsCompletedExactly) {

@@ -56,8 +56,18 @@ public:
         post("/api/0/buckets/" + bucket + "/events", json::to_text(events, serialize_event_list));
     }
 
-    void beat(const std::string& bucket, const Event& event) const {
-        post("/api/0/buckets/" + bucket + "/heartbeat?pulsetime=60", json::to_text(event, serialize_event));
+    void beat(const std::string& bucket, const Event& event, double pulsetime = 60) const {
+        post(fmt::format("/api/0/buckets/{}/heartbeat?pulsetime={}", bucket, pulsetime),
+             json::to_text(event, serialize_event));
+    }
+
+    void set(const std::string& setting, std::string value) const {
+        post("/api/0/settings/" + setting, std::move(value));
+    }
+
+    // As the server gives them, ids and all.
+    [[nodiscard]] std::string stored(const std::string& bucket) const {
+        return http_get(server_.port(), "/api/0/buckets/" + bucket + "/events").body;
     }
 
     [[nodiscard]] std::vector<std::string> events(const std::string& bucket) const {

@@ -54,6 +54,11 @@ public:
     [[nodiscard]] virtual Result<> for_each_page(std::string_view bucket_id, std::optional<Timestamp> start,
                                                  PageVisitor visit) = 0;
 
+    // What the store would give back of each event once it had stored it: none where its privacy rules
+    // drop one. Nothing is stored.
+    [[nodiscard]] virtual Result<std::vector<std::optional<Event>>> as_stored(
+        std::string_view bucket_id, std::span<const Event> events) = 0;
+
     // An event with an id replaces the one that has it.
     [[nodiscard]] virtual Result<> insert_events(std::string_view bucket_id, std::vector<Event> events) = 0;
     [[nodiscard]] virtual Result<> heartbeat(std::string_view bucket_id, const Event& event,

@@ -1,33 +1,23 @@
 #include "hl-sync/engine/boundary.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace hl::sync {
 
 Result<Boundary> Boundary::load(BucketRef destination, const Event& newest,
-                                std::span<const Event> reconciled) {
-    auto held = destination.store.get_events(destination.id, {.start = newest.timestamp});
-    if (!held) return fail("Failed to fetch destination boundary events for dedup: {}", held.error());
+                                const std::set<std::int64_t>& held) {
+    auto ends = destination.store.get_events(destination.id, {.start = newest.timestamp});
+    if (!ends) return fail("Failed to fetch destination boundary events for dedup: {}", ends.error());
 
     Boundary boundary;
     boundary.newest_start_ = newest.timestamp;
     boundary.resume_point_ = event_end_time(newest);
-    for (const Event& event : *held) {
+    boundary.held_ = held;
+    for (const Event& event : *ends) {
         const Timestamp end = event_end_time(event);
-        std::string data = json::to_text(*event.data);
-        if (const auto [known, added] = boundary.held_ends_.try_emplace(data, end); !added) {
-            known->second = std::max(known->second, end);
-        }
-        if (end >= boundary.resume_point_) boundary.held_tails_.emplace(end, std::move(data));
-    }
-    // Only those that the copy reads matter.
-    for (const Event& event : reconciled) {
-        const Timestamp end = event_end_time(event);
-        if (end < newest.timestamp) continue;
-        if (event.id) boundary.reconciled_ids_.insert(*event.id);
-        if (end >= boundary.resume_point_) {
-            boundary.held_tails_.extract(Key{end, json::to_text(*event.data)});
-        }
+        const auto [known, added] = boundary.held_ends_.try_emplace(json::to_text(*event.data), end);
+        if (!added) known->second = std::max(known->second, end);
     }
     return boundary;
 }
@@ -35,16 +25,7 @@ Result<Boundary> Boundary::load(BucketRef destination, const Event& newest,
 std::optional<Event> Boundary::take(Event event) {
     const std::optional<std::int64_t> id = std::exchange(event.id, std::nullopt);
     if (!newest_start_ || event.timestamp > *newest_start_) return event;
-
-    const bool reaches = event_end_time(event) >= resume_point_;
-    if (id && reconciled_ids_.contains(*id)) {
-        if (reaches) ++duplicates_;
-        return std::nullopt;
-    }
-    if (!reaches) return std::nullopt;
-    move_start(event, resume_point_);
-    if (held_tails_.extract(Key{event_end_time(event), json::to_text(*event.data)}).empty()) return event;
-    ++duplicates_;
+    if (id && held_.contains(*id) && event_end_time(event) >= resume_point_) ++duplicates_;
     return std::nullopt;
 }
 

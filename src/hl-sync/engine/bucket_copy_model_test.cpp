@@ -12,55 +12,59 @@ namespace {
 
 constexpr Duration kWindow = std::chrono::days(7);
 
-struct Outcome {
-    Events events;
-    bool shrinks = false;
-};
-
 // As stores tell which is newer: the later start, and of equal starts the earlier end.
 bool is_older(const Event& a, const Event& b) {
     return std::tie(a.timestamp, b.duration) < std::tie(b.timestamp, a.duration);
 }
 
-// What a good pass makes of the destination's events, `held`. What begins after the start of its newest event
-// arrives whole. An instant that both sides hold, from a week before the resume point up to that start, ends
-// up holding what the source holds there. Of an event that began before the resume point at any other
-// instant, only the tail from there arrives, unless the destination holds it already. Nothing else changes,
-// so deletions and events filled in behind do not travel.
-Outcome expected_pass(const Events& held, const Events& offered) {
-    if (held.empty()) return {offered};
+// What a good pass promises: the destination ends up with the source's events, less what does not travel.
+// Let n be the start of the destination's newest event and r its end. An instant up to n that the destination
+// lacks stays behind unless something there reaches past r. At an instant that only the destination holds,
+// its events stay: that deletion does not travel. And of an instant that both hold but where nothing on
+// either side reaches a week before r, or n if that is earlier, the destination keeps what it has.
+Events expected_pass(const Events& held, const Events& offered, std::optional<Timestamp> start) {
+    // The source's instants where something reaches past `edge`.
+    const auto reaching_past = [&](Timestamp edge) {
+        std::set<Timestamp> instants;
+        for (const Event& event : offered) {
+            if (event_end_time(event) > edge) instants.insert(event.timestamp);
+        }
+        return instants;
+    };
+    Events expected;
+    if (held.empty()) {
+        const std::set<Timestamp> reaching = start ? reaching_past(*start) : std::set<Timestamp>{};
+        std::ranges::copy_if(offered, std::back_inserter(expected), [&](const Event& event) {
+            return !start || event.timestamp >= *start || reaching.contains(event.timestamp);
+        });
+        return expected;
+    }
     const Event& newest = *std::ranges::max_element(held, is_older);
     const Timestamp resume_point = event_end_time(newest);
-    const Timestamp from = std::min(resume_point - kWindow, newest.timestamp);
+    const Timestamp window = std::min(resume_point - kWindow, newest.timestamp);
+    const std::set<Timestamp> reaching = reaching_past(resume_point);
 
     std::set<Timestamp> held_instants;
-    for (const Event& event : held) held_instants.insert(event.timestamp);
-    std::set<Timestamp> shared;
-    for (const Event& event : offered) {
-        if (held_instants.contains(event.timestamp) && event.timestamp >= from &&
-            event.timestamp <= newest.timestamp)
-            shared.insert(event.timestamp);
-    }
-
-    Outcome outcome;
-    std::multiset<std::pair<Timestamp, std::string>> held_tails;
-    for (const Event& event : held) {
-        if (shared.contains(event.timestamp)) continue;
-        outcome.events.push_back(event);
-        if (event_end_time(event) >= resume_point)
-            held_tails.emplace(event_end_time(event), json::to_text(*event.data));
-    }
-    for (Event event : offered) {
-        if (shared.contains(event.timestamp) || event.timestamp > newest.timestamp) {
-            outcome.events.push_back(event);
-        } else if (event_end_time(event) >= resume_point &&
-                   held_tails.extract({event_end_time(event), json::to_text(*event.data)}).empty()) {
-            move_start(event, resume_point);
-            outcome.events.push_back(event);
+    std::set<Timestamp> offered_instants;
+    std::set<Timestamp> seen;
+    for (const auto& [events, instants] :
+         {std::pair{&held, &held_instants}, std::pair{&offered, &offered_instants}}) {
+        for (const Event& event : *events) {
+            instants->insert(event.timestamp);
+            if (event_end_time(event) >= window) seen.insert(event.timestamp);
         }
     }
-    outcome.shrinks = outcome.events.size() < held.size();
-    return outcome;
+    for (const Event& event : offered) {
+        const Timestamp instant = event.timestamp;
+        if (instant > newest.timestamp ||
+            (held_instants.contains(instant) ? seen.contains(instant) : reaching.contains(instant)))
+            expected.push_back(event);
+    }
+    for (const Event& event : held) {
+        if (!offered_instants.contains(event.timestamp) || !seen.contains(event.timestamp))
+            expected.push_back(event);
+    }
+    return expected;
 }
 
 // A stopped copy may have done part of what a good one does, and nothing else: of each event, there are as
@@ -93,27 +97,29 @@ public:
             SCOPED_TRACE(hop == 0 ? "push" : "pull");
             Store& from = devices.at(hop);
             Store& into = devices.at(hop + 1);
+            const std::optional<Timestamp> start = hop == 1 ? pull_start : std::nullopt;
             const Events before = into.events();
-            const Outcome goal = expected_pass(before, from.events());
+            const Events goal = expected_pass(before, from.events(), start);
 
             into.writes_left = writes.value_or(1'000'000);
-            const Result<BucketReport> copied = sync_bucket({from, "b"}, {into, "b"}, {});
+            const Result<BucketReport> copied = sync_bucket({from, "b"}, {into, "b"}, start);
             const bool stopped = into.writes_left < 0;
             into.writes_left = 1'000'000;
             const Events after = into.events();
 
             if (stopped) {
-                expect_part_of(before, goal.events, after);
-            } else if (goal.shrinks) {
-                EXPECT_EQ(copied ? "" : copied.error(),
-                          fmt::format("Event count of bucket 'b' shrank during sync ({} -> {})",
-                                      before.size(), goal.events.size()));
-                EXPECT_EQ(described(after), described(goal.events));
+                expect_part_of(before, goal, after);
             } else {
                 EXPECT_TRUE(copied) << copied.error();
-                EXPECT_EQ(described(after), described(goal.events));
+                EXPECT_EQ(described(after), described(goal));
             }
         }
+    }
+
+    // The last device begins again, and pulls from `start` on.
+    void pull_anew_from(Timestamp start) {
+        devices[2].hold({});
+        pull_start = start;
     }
 
 private:
@@ -122,6 +128,7 @@ private:
         {spawn_datastore_worker(datastore::DatastoreOpenMode::Memory), false},
         {spawn_datastore_worker(datastore::DatastoreOpenMode::Memory), false},
     }};
+    std::optional<Timestamp> pull_start;
 };
 
 Event span_of(int from, int to, std::string_view key, json::Value value) {
@@ -229,7 +236,7 @@ public:
     // A run past a page costs every later pass, so it comes only when `long_run` allows it, and then once.
     void make_one(bool long_run) {
         Events events = source_.events();
-        switch (events.empty() ? 0 : below(12)) {
+        switch (events.empty() ? 0 : below(16)) {
             case 0:
             case 1:
             case 2:
@@ -246,8 +253,19 @@ public:
             case 8: return grow(pick(events));
             case 9:
             case 10: return edit(pick(events));
+            case 11:
+            case 12: return add_behind(events);
+            case 13: return add_longer_than_the_window(events);
+            case 14: return remove_beside_a_twin(events);
             default: source_.remove(*pick(events).id);
         }
+    }
+
+    // Within a few seconds of one of the source's instants.
+    Timestamp some_instant() {
+        const Events events = source_.events();
+        if (events.empty()) return second(0);
+        return pick(events).timestamp + std::chrono::seconds(below(7) - 3);
     }
 
     int below(int bound) { return std::uniform_int_distribution(0, bound - 1)(random_); }
@@ -266,6 +284,30 @@ private:
                 {.timestamp = second(start), .duration = std::chrono::seconds(below(16)), .data = data()});
         }
         source_.write(std::move(added));
+    }
+
+    // Often at an instant that holds others already, and past the end of them all.
+    void add_behind(const Events& events) {
+        const Timestamp start = pick(events).timestamp - std::chrono::seconds(below(2) * below(10));
+        const Timestamp end = event_end_time(*std::ranges::max_element(events, {}, event_end_time));
+        source_.write({{.timestamp = start,
+                        .duration = end - start + std::chrono::seconds(below(20)),
+                        .data = data()}});
+    }
+
+    void add_longer_than_the_window(const Events& events) {
+        source_.write({{.timestamp = pick(events).timestamp - std::chrono::seconds(below(5)),
+                        .duration = kWindow + std::chrono::seconds(below(2 * 86'400)),
+                        .data = data()}});
+    }
+
+    void remove_beside_a_twin(const Events& events) {
+        std::map<Timestamp, int> at;
+        for (const Event& event : events) ++at[event.timestamp];
+        Events twins;
+        std::ranges::copy_if(events, std::back_inserter(twins),
+                             [&](const Event& event) { return at[event.timestamp] > 1; });
+        source_.remove(*pick(twins.empty() ? events : twins).id);
     }
 
     void grow_newest(const Events& events) {
@@ -302,6 +344,7 @@ TEST_P(BucketCopyModelRandom, EveryPassLeavesWhatTheModelAllows) {
     for (int step = 0; step < 40 && !HasFailure(); ++step) {
         SCOPED_TRACE(step);
         changes.make_one(GetParam() % 4 == 0 && step >= 30);
+        if (changes.below(15) == 0) chain.pull_anew_from(changes.some_instant());
         chain.pass(changes.below(4) == 0 ? std::optional(changes.below(4)) : std::nullopt);
     }
     chain.pass();

@@ -16,6 +16,7 @@ using datastore::DatastoreHandle;
 using std::chrono::seconds;
 using test::error_of;
 using test::must;
+using testing::Contains;
 using testing::HasSubstr;
 
 constexpr int kWeek = 7 * 86'400;
@@ -71,10 +72,54 @@ TEST_P(BucketCopy, ResumesAtTheEndOfTheNewestEventAndSaysSo) {
 )");
 }
 
-TEST_P(BucketCopy, CutsAtTheStartOfAnEmptyDestination) {
-    source.hold({span(0, 5), span(5, 15, "a"), span(20, 30)});
+TEST_P(BucketCopy, TakesWholeWhatReachesPastTheStartOfAnEmptyDestination) {
+    // With the rest of its instant, which the destination then holds.
+    source.hold({span(0, 5), span(2, 10, "b"), span(5, 10, "b"), span(5, 15, "a"), span(20, 30)});
     EXPECT_EQ(must(copy(second(10))).resumed_at, second(10));
-    expect_settles_at({span(10, 15, "a"), span(20, 30)});
+    expect_settles_at({span(5, 10, "b"), span(5, 15, "a"), span(20, 30)});
+}
+
+TEST_P(BucketCopy, NeverCutsAnEvent) {
+    constexpr int kDay = 86'400;
+    const struct {
+        const char* what;
+        std::vector<Events> sources;  // one after the other, each copied
+        Events expected;
+    } cases[] = {
+        {"one that began behind grows",
+         {{span(0, 1, "p"), span(10, 15, "q")},
+          {span(0, 1, "p"), span(3, 23), span(10, 15, "q")},
+          {span(0, 1, "p"), span(3, 43), span(10, 15, "q")},
+          {span(0, 1, "p"), span(3, 63), span(10, 15, "q")}},
+         {span(0, 1, "p"), span(3, 63), span(10, 15, "q")}},
+        {"those that began behind end where the newest does and later",
+         {{span(50, 60, "b")}, {span(0, 100, "a"), span(50, 60, "b"), span(60, 110, "c")}},
+         {span(0, 100, "a"), span(50, 60, "b"), span(60, 110, "c")}},
+        {"one that began behind reaches past another new one",
+         {{span(50, 60, "b")},
+          {span(0, 100, "a"), span(50, 60, "b"), span(60, 110, "c"), span(70, 120, "d")}},
+         {span(0, 100, "a"), span(50, 60, "b"), span(60, 110, "c"), span(70, 120, "d")}},
+        {"what began behind and ends there stays behind",
+         {{span(50, 60, "b")}, {span(0, 60, "a"), span(40, 55, "c"), span(50, 60, "b")}},
+         {span(50, 60, "b")}},
+        {"one that began before the window and both hold grows",
+         {{span(0, 10 * kDay), span(9 * kDay, 9 * kDay + 60, "b")},
+          {span(0, 11 * kDay), span(9 * kDay, 9 * kDay + 60, "b")}},
+         {span(0, 11 * kDay), span(9 * kDay, 9 * kDay + 60, "b")}},
+        {"one that ended before the window grows into it",
+         {{span(0, 2 * kDay), span(0, 2 * kDay, "c"), span(9 * kDay, 9 * kDay + 60, "b")},
+          {span(0, 11 * kDay), span(0, 2 * kDay, "c"), span(9 * kDay, 9 * kDay + 60, "b")}},
+         {span(0, 11 * kDay), span(0, 2 * kDay, "c"), span(9 * kDay, 9 * kDay + 60, "b")}},
+    };
+    for (const auto& [what, sources, expected] : cases) {
+        SCOPED_TRACE(what);
+        destination.hold({});
+        for (const Events& held : sources) {
+            source.hold(held);
+            must(copy());
+        }
+        expect_settles_at(expected);
+    }
 }
 
 TEST_P(BucketCopy, FollowsWhatHappensAroundTheResumePoint) {
@@ -92,7 +137,7 @@ TEST_P(BucketCopy, FollowsWhatHappensAroundTheResumePoint) {
         {"two equals grow", {span(0, 50), span(10, 20)}, {span(0, 60), span(10, 70)}},
         {"the older of two with one end grows", {span(0, 20), span(10, 20)}, {span(0, 30), span(10, 20)}},
         {"it shrinks", {span(0, 50), span(10, 20, "y")}, {span(0, 40), span(10, 20, "y")}},
-        {"a new one begins inside it, and its tail would share a span with another",
+        {"new ones begin inside it and at its end",
          {span(10, 20)},
          {span(10, 20), span(15, 30, "y"), span(20, 25, "z")}},
         {"one of two with a span is edited",
@@ -106,8 +151,7 @@ TEST_P(BucketCopy, FollowsWhatHappensAroundTheResumePoint) {
          {span(0, 5, "y"), span(10, kWeek)}},
         {"one is edited that straddles the window's start",
          {span(-5, 5), span(10, kWeek)},
-         {span(-5, 5, "y"), span(10, kWeek)},
-         Events{span(-5, 5), span(10, kWeek)}},
+         {span(-5, 5, "y"), span(10, kWeek)}},
         {"one is deleted", {span(0, 5), span(9, 10)}, {span(9, 10)}, Events{span(0, 5), span(9, 10)}},
     };
     for (const auto& [what, held, offered, expected] : cases) {
@@ -118,11 +162,44 @@ TEST_P(BucketCopy, FollowsWhatHappensAroundTheResumePoint) {
     }
 }
 
+TEST_P(BucketCopy, DeletesBesideATwinWithoutCallingItAShrink) {
+    const test::LogCapture log;
+    source.hold({span(0, 5, "a"), span(0, 7, "b"), span(9, 10, "c")});
+    must(copy());
+    const Events copied = source.events();
+    source.remove(*std::ranges::find(copied, span(0, 7, "b").data, &Event::data)->id);
+    EXPECT_EQ(must(copy()).events_new, 0);
+    EXPECT_EQ(described(destination.events()), described({span(0, 5, "a"), span(9, 10, "c")}));
+    EXPECT_THAT(log.lines(), Contains(HasSubstr("Already up to date!")));
+
+    // Stopped between its inserts and its deletes, the reconcile is completed by the next pass.
+    source.hold({span(0, 5, "y"), span(9, 10, "c")});
+    destination.writes_left = 1;
+    EXPECT_EQ(error_of(copy()), "stopped");
+    destination.writes_left = 1'000'000;
+    EXPECT_EQ(must(copy()).events_new, 0);
+    expect_settles_at({span(0, 5, "y"), span(9, 10, "c")});
+}
+
+// Another writer that deletes an event of the destination while the copy runs.
+class Meddler : public Store {
+public:
+    using Store::Store;
+
+    Result<std::int64_t> get_event_count(std::string_view id) override {
+        if (++counts == 2) remove(events().front().id.value());
+        return Store::get_event_count(id);
+    }
+
+    int counts = 0;
+};
+
 TEST_P(BucketCopy, FailsWhenTheDestinationShrinks) {
-    destination.hold({span(0, 5), span(0, 5)});
-    source.hold({span(0, 5)});
-    EXPECT_EQ(error_of(copy()), "Event count of bucket 'b' shrank during sync (2 -> 1)");
-    expect_settles_at({span(0, 5)});
+    Meddler meddled(spawn_datastore_worker(datastore::DatastoreOpenMode::Memory), false);
+    meddled.hold({span(0, 5), span(9, 10)});
+    source.hold({span(0, 5), span(9, 10)});
+    EXPECT_EQ(error_of(sync_bucket({source, "b"}, {meddled, "b"}, {})),
+              "Event count of bucket 'b' shrank during sync (2 -> 1)");
 }
 
 class StoppedCopy : public BucketCopy {
@@ -148,6 +225,14 @@ TEST_P(StoppedCopy, IsCompletedWhereEventsOverlap) {
 
 TEST_P(StoppedCopy, IsCompletedWithinARunOfOneTimestamp) {
     expect_completed_write_by_write(generate(kPage + 2500, [](int i) { return span(0, 1 + i % 3, i % 50); }));
+}
+
+TEST_P(StoppedCopy, IsCompletedWithTheWholeOfWhatBeganBehind) {
+    destination.hold({span(0, 10'000, "a")});
+    Events events = generate(kPage + 1000, [](int i) { return span(i + 1, i + 2); });
+    events.push_back(span(0, 10'000, "a"));
+    events.push_back(span(-5, 19'995, "c"));
+    expect_completed_write_by_write(events);
 }
 
 TEST_P(StoppedCopy, IsCompletedAfterTheHeartbeat) {

@@ -56,6 +56,11 @@ Result<> DatabaseAccess::for_each_page(std::string_view bucket_id, std::optional
     return {};
 }
 
+Result<std::vector<std::optional<Event>>> DatabaseAccess::as_stored(std::string_view bucket_id,
+                                                                    std::span<const Event> events) {
+    return error_as_text(store_.filter_events(bucket_id, events));
+}
+
 Result<> DatabaseAccess::insert_events(std::string_view bucket_id, std::vector<Event> events) {
     return error_as_text(committed(store_, store_.insert_events(bucket_id, std::move(events))));
 }

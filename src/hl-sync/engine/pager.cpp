@@ -5,8 +5,6 @@
 namespace hl::sync {
 namespace {
 
-constexpr Duration kInstant = Duration::from_nanos(1);
-
 // The events that begin from `oldest` to `end`. The first page of a bucket has no end, the last no `oldest`.
 struct Page {
     std::optional<Timestamp> end;
@@ -67,6 +65,17 @@ Result<> restore_cut_ends(BucketRef bucket, std::span<Event> events, Timestamp e
         event.duration = event_end_time(stored) - event.timestamp;
     }
     return {};
+}
+
+Result<std::vector<Event>> read_whole(BucketRef bucket, Timestamp start, Timestamp end) {
+    HL_TRY_ASSIGN(std::vector<Event> events,
+                  bucket.store.get_events(bucket.id, {.start = start, .end = end}));
+    for (Event& event : events) {
+        // An event that begins at `start` cannot be told from one that began earlier and was cut there.
+        if (!event.id || (event.timestamp != start && !may_be_cut(event, end))) continue;
+        HL_TRY_ASSIGN(event, bucket.store.get_event(bucket.id, *event.id));
+    }
+    return events;
 }
 
 Result<> page_oldest_first(BucketRef bucket, std::optional<Timestamp> start,

@@ -1,6 +1,7 @@
 #include "hl-sync/engine/server_access.h"
 
 #include "hl-base/log.h"
+#include "hl-datastore/privacy_filter.h"
 #include "hl-sync/engine/pager.h"
 
 namespace hl::sync {
@@ -12,6 +13,10 @@ using datastore::DatastoreResponse;
 
 constexpr log::Target kLog{"hl_sync::accessmethod"};
 constexpr int kNotFound = 404;
+
+Duration over_http(Duration duration) {
+    return duration_from_seconds(duration_as_seconds(duration)).value_or(duration);
+}
 
 }  // namespace
 
@@ -53,6 +58,22 @@ Result<std::int64_t> ServerAccess::get_event_count(std::string_view bucket_id) {
 Result<> ServerAccess::for_each_page(std::string_view bucket_id, std::optional<Timestamp> start,
                                      PageVisitor visit) {
     return page_oldest_first({*this, bucket_id}, start, visit);
+}
+
+Result<std::vector<std::optional<Event>>> ServerAccess::as_stored(std::string_view bucket_id,
+                                                                  std::span<const Event> events) {
+    HL_TRY_ASSIGN(const json::Value setting, error_as_text(client_.get_setting("privacy_filters")));
+    datastore::PrivacyRules rules;
+    // Rules that the server cannot read either leave it with those it had, which it does not tell.
+    if (!setting.is_null())
+        rules =
+            datastore::parse_privacy_filter_rules(json::to_text(setting)).value_or(datastore::PrivacyRules{});
+    std::vector<std::optional<Event>> stored = datastore::preview_privacy_filters(rules, bucket_id, events);
+    for (std::optional<Event>& event : stored) {
+        // A duration travels as a double of seconds, once there and once back.
+        if (event) event->duration = over_http(over_http(event->duration));
+    }
+    return stored;
 }
 
 Result<> ServerAccess::insert_events(std::string_view bucket_id, std::vector<Event> events) {
