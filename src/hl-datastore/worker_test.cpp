@@ -94,6 +94,28 @@ TEST(Worker, WhileALongRequestRunsTheFileHoldsWhatWasAnsweredBeforeIt) {
     must(worker.send_request([](WorkerState&) -> DatastoreResponse<> { return {}; }, RequestLength::Long));
 }
 
+// An import into a bucket that holds events reads what lies in their span, then writes them: neither
+// commits by itself, and either may outlast a stop.
+TEST(Worker, AnImportsStepsFindWhatWasAnsweredBeforeThemCommitted) {
+    using Call = std::function<void(const DatastoreHandle&)>;
+    const std::pair<const char*, Call> calls[] = {
+        {"the read", [](const DatastoreHandle& store) { must(store.get_events_unclipped("other", {})); }},
+        {"the write",
+         [](const DatastoreHandle& store) { must(store.insert_events("other", bulky_events(101))); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        const DatabaseFile file;
+        file.create({bucket_with("answered"), bucket_with("other")});
+        const auto store = file.open();
+        must(store.insert_events("answered", events_from("0..1")));
+        call(store);
+        EXPECT_EQ(file.number("SELECT count(*) FROM events JOIN buckets ON buckets.id = events.bucketrow "
+                              "WHERE buckets.name = 'answered'"),
+                  1);
+    }
+}
+
 TEST(Worker, ClosingOrReleasingLeavesEverythingInTheOneFile) {
     for (const bool closes : {true, false}) {
         const DatabaseFile file;
