@@ -151,7 +151,8 @@ ClientResult<> HlClient::delete_event(std::string_view bucket_id, std::int64_t e
 }
 
 ClientResult<json::Value> HlClient::get_setting(std::string_view name) const {
-    return get(*connection_, connection_->build_api_url({"settings", name}), json::from_text<json::Value>);
+    return read_reply(send_request(*connection_, setting_request(*connection_, name)),
+                      ClientError::Kind::Decode, json::from_text<json::Value>);
 }
 
 }  // namespace hl::client

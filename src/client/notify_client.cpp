@@ -34,8 +34,8 @@ ClientResult<> NotifyClient::get_info() const {
 }
 
 ClientResult<json::Value> NotifyClient::get_setting(std::string_view key) const {
-    const Request request{.url = connection_->build_api_url({"settings", key})};
-    return read_as<json::Value>(connection_->send(request).and_then(error_for_status));
+    return read_as<json::Value>(
+        connection_->send(setting_request(*connection_, key)).and_then(error_for_status));
 }
 
 ClientResult<json::Array> NotifyClient::query(std::string_view program,

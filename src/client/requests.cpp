@@ -21,4 +21,8 @@ Request heartbeat_request(const Connection& connection, std::string_view bucket_
         .discard_reply = true};
 }
 
+Request setting_request(const Connection& connection, std::string_view key) {
+    return {.url = connection.build_api_url({"settings", key})};
+}
+
 }  // namespace hl::client

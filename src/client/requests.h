@@ -13,6 +13,7 @@ namespace hl::client {
 [[nodiscard]] Request create_bucket_request(const Connection& connection, const Bucket& bucket);
 [[nodiscard]] Request heartbeat_request(const Connection& connection, std::string_view bucket_id,
                                         const Event& event, double pulsetime);
+[[nodiscard]] Request setting_request(const Connection& connection, std::string_view key);
 
 // What `read` makes of the reply's body. A body that broke off is an error of the kind `if_broken`.
 template <class T>
