@@ -79,6 +79,24 @@ TEST_F(Limits, AValueCannotBeDeepenedOrDoubledWithoutEnd) {
     }
 }
 
+TEST_F(Limits, AListMadeByJoiningHoldsAsManyItemsAsOneWrittenOutWhole) {
+    // Shared, so that a few statements reach the bound: `x` counts 2^23 - 1 items, and two of it with one
+    // number more, in one list, are exactly as many as a value may hold.
+    const std::string half = "x = 1;" + repeated("x = [x, x];", 22);
+    const char* const refused = R"(InvalidType("Cannot build a value of more than 16777216 items!"))";
+    const struct {
+        const char* list;
+        const char* answer;
+    } cases[] = {
+        {"[x, x, 1]", "1.0"},         {"[x] + [x, 1]", "1.0"},      {"[x, x] + [1]", "1.0"},
+        {"[] + [x, x, 1]", "1.0"},    {"[x, x, 1, 1]", refused},    {"[x] + [x, 1, 1]", refused},
+        {"[x, 1] + [x, 1]", refused}, {"[x, x, 1] + [1]", refused},
+    };
+    for (const auto& [list, expected] : cases) {
+        EXPECT_EQ(answer(half + "y = " + list + "; return 1;"), expected) << list;
+    }
+}
+
 TEST_F(Limits, AFailedAllocationIsAnAnswer) {
     const auto limit = allow_allocations_up_to(1 << 20);
     EXPECT_EQ(answer(R"(x = "text";)" + repeated("x = x + x;", 20)),

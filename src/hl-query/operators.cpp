@@ -18,10 +18,11 @@ QueryResult<QueryValue> add(QueryValue left, const QueryValue& right) {
     if (right.kind() != left.kind()) {
         return failure(FailureKind::InvalidType, "Cannot use + on something that is not a list with a list!");
     }
-    HL_TRY(check_joined_extent(left.extent(), right.extent()));
     if (left.kind() == ValueKind::String) {
+        HL_TRY(check_extent(text_extent(left.as_string()->size() + right.as_string()->size())));
         return QueryValue(std::move(left).take_string() + *right.as_string());
     }
+    HL_TRY(check_joined_extent(left.extent(), right.extent()));
     List list = std::move(left).take_list();
     list.append(*right.as_list());
     return QueryValue(std::move(list));

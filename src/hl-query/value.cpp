@@ -44,7 +44,13 @@ QueryResult<> check_extent(Extent extent) {
 }
 
 QueryResult<> check_joined_extent(Extent left, Extent right) {
-    return check_extent(side_by_side(left, right));
+    Extent joined = side_by_side(left, right);
+    --joined.size;
+    return check_extent(joined);
+}
+
+Extent text_extent(std::size_t bytes) {
+    return {.size = 1 + bytes / kBytesPerItem};
 }
 
 struct QueryValue::MeasuredDict {
@@ -70,7 +76,7 @@ QueryValue::QueryValue(Dict dict) {
 Extent QueryValue::extent() const {
     if (const List* list = as_list()) return list->extent();
     if (const auto* dict = pointee<MeasuredDict>(storage_)) return dict->extent;
-    if (const std::string* text = as_string()) return {.size = 1 + text->size() / kBytesPerItem};
+    if (const std::string* text = as_string()) return text_extent(text->size());
     return {.size = 1};
 }
 

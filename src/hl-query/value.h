@@ -43,8 +43,12 @@ struct Extent {
 inline constexpr Extent kMaxExtent{.depth = 256, .size = std::size_t{1} << 24};
 [[nodiscard]] QueryResult<> check_extent(Extent extent);
 
-// The same for two texts or lists that are about to be joined.
+// The same for two lists that are about to be joined. The joined list counts once for itself, as one that is
+// written out whole does, so the bound does not depend on how a list was made.
 [[nodiscard]] QueryResult<> check_joined_extent(Extent left, Extent right);
+
+// Of a text of that many bytes.
+[[nodiscard]] Extent text_extent(std::size_t bytes);
 
 class QueryValue {
 public:
