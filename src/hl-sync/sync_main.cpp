@@ -126,10 +126,8 @@ private:
 
 Result<> sync_main(const Opts& opts) {
     HL_TRY_ASSIGN(const std::string profile, enter_profile(opts));
-    if (opts.sync_dir) {
-        if (!opts.sync_dir->is_absolute()) return fail("Sync dir must be absolute");
-        kProgramLog.info("Using sync dir: {}", *opts.sync_dir);
-    }
+    HL_TRY(chosen_sync_dir(opts.sync_dir));
+    if (opts.sync_dir) kProgramLog.info("Using sync dir: {}", *opts.sync_dir);
 
     HL_TRY_ASSIGN(const LocalServerConfig endpoint,
                   choose_endpoint(opts, profile == program::kTestingProfile));

@@ -19,9 +19,12 @@ TEST(SyncStartUp, RefusesBadSettingsBeforeItAsksTheServer) {
         Arguments arguments;
         unsigned exit_code;
         const char* message;
+        EnvironmentChanges environment;
     } cases[] = {
         {{"--profile", "Work", "list"}, 101, "Invalid profile name: profile name must be lowercase"},
         {{"--sync-dir", "shared", "list"}, 1, "Error: \"Sync dir must be absolute\"\n"},
+        {{"list"}, 1, "Error: \"Sync dir must be absolute\"\n", {{"HL_SYNC_DIR", "shared"}}},
+        {{"dedupe"}, 1, "Error: \"Sync dir must be absolute\"\n", {{"HL_SYNC_DIR", "shared"}}},
         {{"--sync-dir", folder, "sync", "--sync-db", "a.db"},
          1,
          "Error: \"Sync db path must be absolute\"\n"},
@@ -29,9 +32,9 @@ TEST(SyncStartUp, RefusesBadSettingsBeforeItAsksTheServer) {
          1,
          "must be in sync directory\"\n"},
     };
-    for (auto [arguments, exit_code, message] : cases) {
+    for (auto [arguments, exit_code, message, environment] : cases) {
         arguments.insert(arguments.begin(), {"--port", std::to_string(free_port())});
-        const Outcome outcome = run(home.command("hl-sync", arguments));
+        const Outcome outcome = run(home.command("hl-sync", arguments, environment));
         EXPECT_EQ(outcome.exit_code, exit_code) << message;
         EXPECT_THAT(outcome.err, HasSubstr(message));
     }

@@ -30,9 +30,18 @@ std::string choose_profile_name(const std::optional<std::string>& option, bool t
     return std::string(testing ? program::kTestingProfile : program::kDefaultProfile);
 }
 
+Result<std::optional<fs::path>> chosen_sync_dir(const std::optional<fs::path>& option) {
+    std::optional<fs::path> chosen = option;
+    if (!chosen) {
+        if (const auto value = platform::get_env("HL_SYNC_DIR")) chosen = platform::path_from_utf8(*value);
+    }
+    if (chosen && !chosen->is_absolute()) return fail("Sync dir must be absolute");
+    return chosen;
+}
+
 Result<fs::path> resolve_sync_dir(const std::optional<fs::path>& option) {
-    if (option) return *option;
-    if (const auto chosen = platform::get_env("HL_SYNC_DIR")) return platform::path_from_utf8(*chosen);
+    HL_TRY_ASSIGN(const auto chosen, chosen_sync_dir(option));
+    if (chosen) return *chosen;
     if (const auto home = platform::profile_folder()) return *home / "HoralogSync";
     return fail("Unable to read home_dir");
 }

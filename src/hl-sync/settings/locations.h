@@ -18,7 +18,12 @@ inline constexpr std::string_view kProgramName = "hl-sync";
 [[nodiscard]] std::string choose_profile_name(const std::optional<std::string>& option, bool testing,
                                               const std::optional<std::string>& from_environment);
 
-// The option, else HL_SYNC_DIR, else "HoralogSync" in the user's folder. It need not exist.
+// The folder that the option, else HL_SYNC_DIR, names; none when neither does. A relative one is refused
+// whichever names it, with "Sync dir must be absolute": it would change with the folder we were started in.
+[[nodiscard]] Result<std::optional<std::filesystem::path>> chosen_sync_dir(
+    const std::optional<std::filesystem::path>& option);
+
+// The chosen folder, else "HoralogSync" in the user's folder. It need not exist.
 [[nodiscard]] Result<std::filesystem::path> resolve_sync_dir(
     const std::optional<std::filesystem::path>& option);
 

@@ -19,15 +19,24 @@ TEST(Locations, TheOptionBeatsTheEnvironmentWhichBeatsTesting) {
     EXPECT_EQ(choose_profile_name({}, false, {}), "default");
 }
 
-TEST(Locations, TheSyncFolderIsTakenAsGiven) {
+TEST(Locations, TheSyncFolderIsTakenAsGivenIfItIsAbsolute) {
     const test::TempHome home;
     const test::ScopedEnvironment here(home.environment());
     EXPECT_EQ(must(resolve_sync_dir({})), home.path() / "HoralogSync");
+    EXPECT_EQ(must(chosen_sync_dir({})), std::nullopt);
 
-    const test::ScopedEnvironment chosen(test::EnvironmentChanges{{"HL_SYNC_DIR", "relative"}});
-    EXPECT_EQ(must(resolve_sync_dir({})), "relative");
     const auto not_unicode = home.path() / platform::path_from_utf8("\xED\xA0\x80");
-    EXPECT_TRUE(must(resolve_sync_dir(not_unicode)) == not_unicode);
+    for (const char* value : {"relative", ""}) {
+        const test::ScopedEnvironment chosen(test::EnvironmentChanges{{"HL_SYNC_DIR", value}});
+        EXPECT_EQ(error_of(resolve_sync_dir({})), "Sync dir must be absolute") << value;
+        EXPECT_EQ(error_of(chosen_sync_dir({})), "Sync dir must be absolute") << value;
+        EXPECT_TRUE(must(resolve_sync_dir(not_unicode)) == not_unicode);
+    }
+    EXPECT_EQ(error_of(resolve_sync_dir("relative")), "Sync dir must be absolute");
+
+    const test::ScopedEnvironment chosen(
+        test::EnvironmentChanges{{"HL_SYNC_DIR", platform::path_bytes(home.path())}});
+    EXPECT_EQ(must(resolve_sync_dir({})), home.path());
 }
 
 TEST(SyncConfig, IsCreatedOnceAndOnlyOnRequest) {
