@@ -1,6 +1,5 @@
 // Named JSON values that the dashboard and the modules share.
 #include "hl-base/text.h"
-#include "hl-datastore/privacy_filter.h"
 #include "hl-server/endpoints/api_json.h"
 #include "hl-server/endpoints/routes.h"
 
@@ -24,11 +23,6 @@ ApiResult<json::Value> parse_stored(std::string_view key, std::string_view text)
     return json::parse(text).map_error([key](const json::Error& error) {
         return HttpErrorJson{500, fmt::format("The stored value of '{}' is not valid JSON: {}", key, error)};
     });
-}
-
-void after_change(const ServerState& state, std::string_view key) {
-    // The change stands even if the rules cannot be loaded; the datastore logs why.
-    if (key == datastore::kPrivacyFiltersKey) static_cast<void>(state.datastore.reload_privacy_filters());
 }
 
 ApiResult<> settings_get(Call& call) {
@@ -56,15 +50,15 @@ ApiResult<> setting_get(Call& call) {
 ApiResult<> setting_set(Call& call) {
     HL_TRY_ASSIGN(const json::Value value, kValueBody.read(call));
     HL_TRY_ASSIGN(const std::string key, settings_key(call));
+    // The datastore puts new privacy rules in force with the write itself, and logs once if they are faulty;
+    // the change stands either way.
     HL_TRY(or_http_error(call.state.datastore.set_key_value(key, json::to_text(value))));
-    after_change(call.state, key);
     return http::Response{.status = 201};
 }
 
 ApiResult<> setting_delete(Call& call) {
     HL_TRY_ASSIGN(const std::string key, settings_key(call));
     HL_TRY(or_http_error(call.state.datastore.delete_key_value(key)));
-    after_change(call.state, key);
     return http::Response();
 }
 

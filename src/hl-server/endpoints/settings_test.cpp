@@ -1,4 +1,5 @@
 #include "hl-server/endpoints/fixture_test.h"
+#include "support/log_capture.h"
 
 namespace hl::server {
 namespace {
@@ -27,6 +28,26 @@ TEST(Settings, RefuseALongNameAndReportADamagedValue) {
     must(server.store().set_key_value("settings.damaged", "{"));
     EXPECT_THAT(server.get("/settings/damaged"), StartsWith("500 "));
     EXPECT_THAT(server.get("/settings"), StartsWith("500 "));
+}
+
+TEST(Settings, PutPrivacyRulesInForceAndWarnOnceOfFaultyOnes) {
+    const test::LogCapture log;
+    const TestServer server;
+    const auto drops_secrets = [&] {
+        return !must(server.store().filter_events("b", test::events_from("0..1 secret"))).front();
+    };
+    EXPECT_EQ(server.post("/settings/privacy_filters",
+                          R"([{"enabled":true,"field":"v","pattern":"secret","action":"drop"}])"),
+              "201");
+    EXPECT_TRUE(drops_secrets());
+
+    EXPECT_EQ(server.post("/settings/privacy_filters", R"([{"enabled":true,"pattern":"("}])"), "201");
+    EXPECT_TRUE(drops_secrets());
+    EXPECT_EQ(log.count("Failed to parse privacy_filters setting: "), 1);
+
+    EXPECT_EQ(server.remove("/settings/privacy_filters"), "200");
+    EXPECT_FALSE(drops_secrets());
+    EXPECT_EQ(log.count("privacy_filters setting"), 1);
 }
 
 }  // namespace
