@@ -110,11 +110,7 @@ Result<> change_file(const std::filesystem::path& path, std::string_view name, b
     HL_TRY(parse_user_config(*text).map_error(config_malformed_error));
 
     HL_TRY_ASSIGN(const std::string edited, edit_autostart_modules(*text, name, enabled));
-    if (edited == *text) return {};
-    HL_TRY(parse_user_config(edited).map_error(config_reparse_error));
-    const auto written = platform::write_file_atomic(path, edited);
-    if (!written) return fail("Failed to write config file {}: {}", path, written.error());
-    return {};
+    return replace_config_text(path, *text, edited);
 }
 
 }  // namespace
@@ -142,6 +138,25 @@ Result<std::string> edit_autostart_modules(std::string_view text, std::string_vi
         }
     }
     return edited;
+}
+
+Result<std::string> edit_autostart_enabled(std::string_view text, bool enabled) {
+    HL_TRY_ASSIGN(const TomlNode root, program::parse_toml(text).map_error(config_malformed_error));
+    const TomlNode* autostart = root.find("autostart");
+    const TomlNode* old = autostart ? autostart->find("enabled") : nullptr;
+    if (!old || !old->scalar.as_bool()) return fail("Config file has no [autostart] enabled switch");
+    std::string edited(text);
+    replace_value(edited, *old, enabled ? "true" : "false");
+    return edited;
+}
+
+Result<> replace_config_text(const std::filesystem::path& path, std::string_view original,
+                             std::string_view edited) {
+    if (edited == original) return {};
+    HL_TRY(parse_user_config(edited).map_error(config_reparse_error));
+    const auto written = platform::write_file_atomic(path, edited);
+    if (!written) return fail("Failed to write config file {}: {}", path, written.error());
+    return {};
 }
 
 void save_autostart_change(const std::filesystem::path& path, std::string_view name, bool enabled) {

@@ -21,4 +21,14 @@ namespace hl::desktop {
 // Makes that change in the file, and logs the outcome. After a failure the file is as it was.
 void save_autostart_change(const std::filesystem::path& path, std::string_view name, bool enabled);
 
+// The text with `autostart.enabled` set, in whichever form the text writes it. Only the value changes: a
+// comment behind it stays.
+[[nodiscard]] Result<std::string> edit_autostart_enabled(std::string_view text, bool enabled);
+
+// Puts `edited`, the text that was read as `original`, in the file, unless the two are the same. A text that
+// no longer reads as a configuration is not written. For a holder of the lock; after a failure the file is as
+// it was.
+[[nodiscard]] Result<> replace_config_text(const std::filesystem::path& path, std::string_view original,
+                                           std::string_view edited);
+
 }  // namespace hl::desktop

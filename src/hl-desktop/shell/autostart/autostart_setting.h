@@ -10,8 +10,8 @@ namespace hl::desktop {
 
 inline constexpr log::Target kAutostartLog{"hl_desktop_lib::autostart"};
 
-// Sets `autostart.enabled` in the configuration file. It changes one line when it can, and rewrites the file
-// when it must. `loaded` stands in for a file that is gone; one that is malformed is left alone.
+// Sets `autostart.enabled` in the configuration file, changing its value alone: the user's comments, keys and
+// layout stay. `loaded` stands in for a file that is gone; one that is malformed is left alone.
 [[nodiscard]] Result<> write_autostart_enabled(const std::filesystem::path& path, const UserConfig& loaded,
                                                bool enabled);
 

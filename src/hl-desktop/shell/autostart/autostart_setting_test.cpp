@@ -1,5 +1,6 @@
 #include "hl-desktop/shell/autostart/autostart_setting.h"
 
+#include "hl-base/text.h"
 #include "hl-platform/file_system.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
@@ -9,52 +10,57 @@ namespace {
 
 using test::must;
 
-const std::string kTop = "port = 5601 # mine\ndiscovery_paths = []\n";
+const std::string kTop = "# Zoë's\nport = 5601 # mine\ndiscovery_paths = []\nmystery = \"keep me\"\n";
 
-std::string after_switching_off(const std::string& text) {
+// `@` marks the value of the setting.
+TEST(AutostartSetting, ChangesOnlyTheValueInEveryFormOfTheFile) {
+    const char* const cases[] = {
+        "[other]\nenabled = true\n [autostart] # c\r\nminimized = true\r\n\tenabled=@ # why\r\nmodules = "
+        "[]\r\n",
+        "[ autostart ]\nenabled = @\nminimized = true\nmodules = []\n\n[unknown_table]\nenabled = true\n",
+        "[autostart]\n\"enabled\" = @ # quoted\nminimized = true\nmodules = []\n",
+        "autostart.minimized = true\nautostart.modules = []\nautostart . enabled = @\n",
+        "autostart = { minimized = true, enabled = @, modules = [] } # inline\n",
+        "[autostart]\nnote = '''\nenabled = true\n'''\nenabled = @\nminimized = true\nmodules = []\n",
+        "[autostart.x]\ny = 1\n\n[autostart]\nminimized = true\nenabled = @\n[[autostart.modules]]\nname = "
+        "'a'\n",
+    };
     const test::TempDir folder;
-    must(platform::write_file(folder / "config.toml", text));
-    must(write_autostart_enabled(folder / "config.toml", default_user_config(), false));
-    return must(platform::read_file(folder / "config.toml"));
-}
-
-TEST(AutostartSetting, ChangesOneLineWhereItCan) {
-    struct Case {
-        std::string before, line, changed, after;
-    };
-    const Case cases[] = {
-        {"[other]\nenabled = true\n [autostart] # c\r\nminimized = true\r\n", "\tenabled=true # why",
-         "\tenabled = false", "\r\nmodules = []\r\n"},
-        {"autostart.minimized = true\nautostart.modules = []\n", "autostart . enabled = true",
-         "autostart.enabled = false", ""},
-    };
-    for (const auto& [before, line, changed, after] : cases) {
-        EXPECT_EQ(after_switching_off(kTop + before + line + after), kTop + before + changed + after);
+    const auto path = folder / "config.toml";
+    for (const std::string text : cases) {
+        const std::string on = kTop + replace_all(text, "@", "true");
+        const std::string off = kTop + replace_all(text, "@", "false");
+        must(platform::write_file(path, on));
+        must(write_autostart_enabled(path, default_user_config(), false));
+        EXPECT_EQ(must(platform::read_file(path)), off);
+        must(write_autostart_enabled(path, default_user_config(), true));
+        EXPECT_EQ(must(platform::read_file(path)), on);
     }
 }
 
-TEST(AutostartSetting, RewritesTheFileWhereNoLineWillDo) {
-    for (const char* rest :
-         {"autostart = { enabled = true, minimized = true, modules = [] }\n",
-          "[autostart]\nnote = '''\nenabled = 1\n'''\nenabled = true\nminimized = true\nmodules = []\n",
-          "[autostart]\nnote = '''\nenabled = 1'''\nenabled = true\nminimized = true\nmodules = []\n"}) {
-        UserConfig expected = must(parse_user_config(kTop + rest));
-        expected.autostart.enabled = false;
-        EXPECT_EQ(after_switching_off(kTop + rest), user_config_text(expected));
+TEST(AutostartSetting, LeavesAFileThatDoesNotReadAsItIs) {
+    const test::TempDir folder;
+    const auto path = folder / "config.toml";
+    for (const char* malformed :
+         {"enabled = ture    # a slip of the keys", "enabled = \"yes\"", "enabled = true\noops"}) {
+        const std::string text = kTop + "[autostart]\n" + malformed + "\nminimized = true\nmodules = []\n";
+        must(platform::write_file(path, text));
+        for (const bool enabled : {false, true}) {
+            EXPECT_THAT(
+                test::error_of(write_autostart_enabled(path, default_user_config(), enabled)),
+                testing::StartsWith(fmt::format(
+                    "Config file {} is malformed and cannot be updated safely: TOML parse error", path)));
+            EXPECT_EQ(must(platform::read_file(path)), text);
+        }
     }
 }
 
-TEST(AutostartSetting, BringsBackAMissingFileButSparesAMalformedOne) {
+TEST(AutostartSetting, BringsBackAMissingFile) {
     const test::TempDir folder;
     const auto path = folder / "gone" / "config.toml";
     must(write_autostart_enabled(path, {.port = 7}, false));
     EXPECT_EQ(must(platform::read_file(path)),
               user_config_text({.port = 7, .autostart = {.enabled = false}}));
-
-    const std::string malformed = "[autostart]\nenabled = true\noops";
-    must(platform::write_file(path, malformed));
-    EXPECT_FALSE(write_autostart_enabled(path, {}, false));
-    EXPECT_EQ(must(platform::read_file(path)), malformed);
 }
 
 }  // namespace

@@ -50,6 +50,19 @@ TEST_F(AutostartTest, FollowsTheSystemOnLaterRuns) {
     EXPECT_FALSE(autostart.checkmark());
 }
 
+TEST_F(AutostartTest, OnlyWarnsWhenTheFileDoesNotRead) {
+    const std::string malformed =
+        "port = 5600\ndiscovery_paths = []\n"
+        "[autostart]\nenabled = ture    # a slip of the keys\nminimized = true\nmodules = []\n";
+    must(platform::write_file(config, malformed));
+    start().sync_autostart_at_startup(false);
+    EXPECT_EQ(must(platform::read_file(config)), malformed);
+    EXPECT_EQ(log.count(fmt::format("WARN hl_desktop_lib::autostart: Failed to persist OS autostart state to "
+                                    "config: Config file {} is malformed and cannot be updated safely: ",
+                                    config)),
+              1U);
+}
+
 TEST_F(AutostartTest, PointsItsOwnStaleEntryAtThisProgramAndLeavesAStrangers) {
     entries.commands["hl-desktop"] = R"(C:\old\hl-desktop.exe  --verbose)";
     start().sync_autostart_at_startup(false);
