@@ -1,5 +1,6 @@
 // Downloads. The datastore writes each one into a staging file first: it then never waits for a slow client,
 // and a failure can still be answered as one.
+#include "hl-base/text.h"
 #include "hl-base/utf8.h"
 #include "hl-platform/file.h"
 #include "hl-server/endpoints/bucket_parameters.h"
@@ -21,13 +22,15 @@ auto logged_as(std::string_view what) {
     };
 }
 
-// Nothing in a bucket's id may end the quoted name, or the header.
+// Nothing in a bucket's id may end the quoted name or the header, name a folder, or make a name that Windows
+// refuses. A header carries ASCII alone, so each other character becomes one '_' as well.
 std::string sanitize_attachment_name(std::string_view name) {
     std::string safe;
     while (!name.empty()) {
         const auto [c, length, valid] = utf8::decode(name);
-        const bool is_control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-        safe += is_control || c == '"' || c == ';' || c == '\\' ? "_" : name.substr(0, length);
+        const bool is_printable_ascii = c >= 0x20 && c < 0x7F;
+        const bool is_reserved = contains(R"(";\/:*?<>|)", name.substr(0, 1));
+        safe += is_printable_ascii && !is_reserved ? name.substr(0, length) : "_";
         name.remove_prefix(length);
     }
     return safe;

@@ -4,23 +4,24 @@ namespace hl::server {
 namespace {
 
 TEST(Export, NamesEachDownloadSafelyAndKeepsTheRealIdInside) {
-    const TestServer server(memory_store({bucket_with("é\";\\\r\n\u0085", "0..1 a")}));
-    const std::string bucket = "/api/0/buckets/%C3%A9%22;%5C%0D%0A%C2%85";
+    const std::string id = "é/x:\";\\\r\n\u0085|";
+    const TestServer server(memory_store({bucket_with(id, "0..1 a")}));
+    const std::string bucket = "/api/0/buckets/%C3%A9%2Fx%3A%22;%5C%0D%0A%C2%85%7C";
     const auto described = [&](const std::string& target) {
         const auto reply = server.send({.target = target});
         return *reply.header("Content-Type") + " " + *reply.header("Content-Disposition");
     };
-    const std::string single = R"(application/json attachment; filename="hl-bucket-export_é______.json")";
+    const std::string single = R"(application/json attachment; filename="hl-bucket-export___x________.json")";
     EXPECT_EQ(described("/api/0/export"), single);
     EXPECT_EQ(described(bucket + "/export/csv"),
-              R"(text/csv attachment; filename="hl-events-export-é______.csv")");
+              R"(text/csv attachment; filename="hl-events-export-__x________.csv")");
 
     must(server.store().create_bucket(bucket_with("second")));
     EXPECT_EQ(described("/api/0/export"),
               R"(application/json attachment; filename="hl-buckets-export.json")");
     EXPECT_EQ(described(bucket + "/export"), single);
     EXPECT_THAT(must(read_buckets_export_json(server.send({.target = bucket + "/export"}).body)).buckets,
-                testing::ElementsAre(testing::Key("é\";\\\r\n\u0085")));
+                testing::ElementsAre(testing::Key(id)));
 }
 
 TEST(Export, ALargeOneComesWholeAndImportsAgain) {
