@@ -69,6 +69,10 @@ DatastoreHandle DatastoreHandle::new_with_options(std::filesystem::path path, Da
     return spawn_datastore_worker(DatastoreOpenMode::File, std::move(path), std::move(options));
 }
 
+Result<> DatastoreHandle::wait_until_open() const {
+    return worker_->wait_until_open();
+}
+
 DatastoreResponse<Bucket> DatastoreHandle::get_bucket(std::string_view bucket_id) const {
     return worker_->send_request([&](WorkerState& state) {
         return current_store(state).get_bucket(bucket_id).map([](const Bucket* cached) { return *cached; });

@@ -66,6 +66,11 @@ public:
     [[nodiscard]] static DatastoreHandle new_with_options(std::filesystem::path path,
                                                           DatastoreOptions options);
 
+    // Blocks until the worker has opened and prepared the file, waiting for another program that holds it as
+    // every request does. The error says why it could not: the file is no database, is damaged or cannot be
+    // read, or its schema cannot be migrated. Every request then fails.
+    [[nodiscard]] Result<> wait_until_open() const;
+
     [[nodiscard]] DatastoreResponse<Bucket> get_bucket(std::string_view bucket_id) const;
     [[nodiscard]] DatastoreResponse<BucketMap> get_buckets() const;
     // Durable. The bucket's events are stored as by `insert_events`.

@@ -75,7 +75,8 @@ DatastoreWorker::DatastoreWorker(DatastoreOpenMode mode, std::filesystem::path p
     try {
         thread_ = std::jthread([this](const std::stop_token& give_up) { run(give_up); });
     } catch (const std::system_error& error) {
-        kWorkerLog.error("failed to spawn thread: {}", platform::IoError(error.code()));
+        start_failure_ = fmt::format("failed to spawn thread: {}", platform::IoError(error.code()));
+        kWorkerLog.error("{}", *start_failure_);
         requests_.close();
         return;
     }
@@ -89,6 +90,13 @@ DatastoreWorker::~DatastoreWorker() {
 
 void DatastoreWorker::HeldReply::send() const {
     if (channel) channel->send(outcome);
+}
+
+Result<> DatastoreWorker::wait_until_open() {
+    if (const auto served = await([](WorkerState&) {}, RequestLength::Short); served) return {};
+    const std::lock_guard lock(start_failure_mutex_);
+    if (start_failure_) return fail(*start_failure_);
+    return fail("the datastore worker has ended");
 }
 
 DatastoreResponse<> DatastoreWorker::await(DatastoreCommand command, RequestLength length) {
@@ -108,6 +116,8 @@ void DatastoreWorker::run(const std::stop_token& give_up) {
         kWorkerLog.info("DB Worker thread finished");
     } else {
         kWorkerLog.error("{}", last_reply.error());
+        const std::lock_guard lock(start_failure_mutex_);
+        start_failure_ = last_reply.error();
     }
     requests_.close();
     if (postponed_) postponed_->reply->close();

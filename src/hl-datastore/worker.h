@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
@@ -61,6 +62,10 @@ public:
         return Response(std::move(*response));
     }
 
+    // Blocks until the worker has opened its database and begun to serve, waiting for another program that
+    // holds the file as any request does. The error says why it could not, and the worker has then ended.
+    [[nodiscard]] Result<> wait_until_open();
+
     [[nodiscard]] std::uint64_t failed_commits() const { return failed_commits_; }
     // Whether it has committed its last transaction and ended.
     [[nodiscard]] bool has_closed() const { return closed_; }
@@ -99,6 +104,8 @@ private:
     std::optional<Request> postponed_;  // a long request that waits for the commit before it
     std::atomic<std::uint64_t> failed_commits_ = 0;
     std::atomic<bool> closed_ = false;
+    std::mutex start_failure_mutex_;
+    std::optional<std::string> start_failure_;
     bool caches_are_stale_ = false;
     std::jthread integrity_check_;
     // Gives up as the destruction of the last handle does.

@@ -141,6 +141,7 @@ TEST(Worker, OneThatCannotStartSaysWhyAndFailsItsRequests) {
     const DatabaseFile file;
     must(platform::write_file(file.sibling("text"), std::string(1000, 'x')));
     file.execute(kVersion1File);
+    EXPECT_TRUE(spawn_datastore_worker(DatastoreOpenMode::File, file.sibling("new.db")).wait_until_open());
     const struct {
         DatastoreOpenMode mode;
         std::filesystem::path path;
@@ -155,6 +156,9 @@ TEST(Worker, OneThatCannotStartSaysWhyAndFailsItsRequests) {
     for (const auto& [mode, path, reason] : cases) {
         const test::LogCapture log;
         const auto store = spawn_datastore_worker(mode, path);
+        const auto opened = store.wait_until_open();
+        ASSERT_FALSE(opened) << reason;
+        EXPECT_THAT(opened.error(), StartsWith(reason));
         EXPECT_THAT(error_of(store.get_buckets()).text, HasSubstr("datastore worker"));
         EXPECT_EQ(failure_of(store.get_buckets()), kGone);
         EXPECT_FALSE(store.close());
