@@ -109,9 +109,10 @@ Result<platform::File, PreparationError> lock_database(const fs::path& database,
     const auto locked = file->try_lock();
     if (!locked) return unable(locked.error());
     if (!*locked) {
-        return fail(PreparationError{fmt::format("{}{} {} is in use by another Horalog server", prefix,
-                                                 args.daemon ? "database" : "Database", database),
-                                     true});
+        return fail(
+            PreparationError{.message = fmt::format("{}{} {} is in use by another Horalog server", prefix,
+                                                    args.daemon ? "database" : "Database", database),
+                             .kind = PreparationError::Kind::Database});
     }
     return std::move(*file);
 }

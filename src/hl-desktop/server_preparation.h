@@ -29,10 +29,15 @@ struct PreparedServer {
 
 // A message for the user, worded for a console in daemon mode and for a dialog otherwise.
 struct PreparationError {
+    enum class Kind {
+        Other,
+        // Another server holds the database: there is nothing to serve. The graphical modes, which may have
+        // been started from a menu, say so in a message box and end with 1 once it is closed.
+        Database,
+    };
+
     std::string message;
-    // Another server holds the database. The graphical modes, which may have been started from a menu, say
-    // so in a message box.
-    bool database_in_use = false;
+    Kind kind = Kind::Other;
 };
 
 // The switches that the desktop keeps in the server's settings (hl-desktop/settings.h).

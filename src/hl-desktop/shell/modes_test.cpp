@@ -130,7 +130,7 @@ TEST_F(ModeTest, AnotherServerOnTheDatabaseEndsEitherModeOnceTheUserKnows) {
     const auto mini = prepare_mini_mode(args);
     ASSERT_FALSE(mini);
     EXPECT_EQ(mini.error().message, message);
-    EXPECT_TRUE(mini.error().database_in_use);
+    EXPECT_EQ(mini.error().kind, PreparationError::Kind::Database);
 }
 
 TEST_F(ModeTest, MiniModeGivesTheApiKeyToTheBrowserAndNeverToTheLog) {

@@ -1,7 +1,5 @@
 #include "hl-desktop/shell/services.h"
 
-#include <cstdlib>
-
 #include "hl-desktop/modules.h"
 #include "hl-desktop/settings.h"
 
@@ -25,13 +23,6 @@ Services::~Services() {
     server_.stop();
     server_watch_.join();
     shutdown_datastore(datastore_);
-}
-
-void show_database_in_use(Toolkit& toolkit, const PreparationError& reason) {
-    toolkit.show_dialog({.kind = Dialog::Kind::Error,
-                         .title = "Error",
-                         .message = reason.message,
-                         .on_answer = [&toolkit](bool) { toolkit.leave({.exit_code = EXIT_FAILURE}); }});
 }
 
 }  // namespace hl::desktop

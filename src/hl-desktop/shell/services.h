@@ -8,7 +8,6 @@
 #include "hl-desktop/manager/module_manager.h"
 #include "hl-desktop/server_preparation.h"
 #include "hl-desktop/server_task.h"
-#include "hl-desktop/shell/windows/toolkit.h"
 
 namespace hl::desktop {
 
@@ -34,10 +33,5 @@ private:
     std::atomic<bool> stopping_ = false;
     std::thread server_watch_;
 };
-
-// For a mode that cannot start since another server holds the database. That server already serves the
-// profile, and a user who started this one from a menu sees no console: a message box says why, and the mode
-// ends with 1 once it is closed.
-void show_database_in_use(Toolkit& toolkit, const PreparationError& reason);
 
 }  // namespace hl::desktop

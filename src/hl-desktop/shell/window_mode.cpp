@@ -7,6 +7,7 @@
 #include "hl-desktop/settings.h"
 #include "hl-desktop/shell/context/window_names.h"
 #include "hl-desktop/shell/windows/module_alert_window.h"
+#include "hl-desktop/shell/windows/start_refusal.h"
 #include "hl-platform/path.h"
 #include "hl-platform/process.h"
 #include "hl-server/version.h"
@@ -64,7 +65,7 @@ void WindowMode::stay_without_server(const PreparationError& reason) {
         stop_listener_.emplace(std::move(*listener));
     }
     kLog.error("{}", reason.message);
-    if (reason.database_in_use) return show_database_in_use(toolkit_, reason);
+    if (reason.kind == PreparationError::Kind::Database) return show_start_refusal(toolkit_, reason.message);
     toolkit_.show_dialog({Dialog::Kind::Error, "Error", reason.message});
 }
 

@@ -7,6 +7,7 @@
 #include "hl-desktop/logging.h"
 #include "hl-desktop/shell/mini_mode.h"
 #include "hl-desktop/shell/window_mode.h"
+#include "hl-desktop/shell/windows/start_refusal.h"
 #include "hl-desktop/ui/file_watch.h"
 #include "hl-desktop/ui/qt_toolkit.h"
 #include "hl-desktop/ui/single_instance.h"
@@ -16,11 +17,11 @@ namespace {
 
 int run_mini(const CliArgs& args, const AppConfig& config) {
     auto preparation = prepare_mini_mode(args);
-    if (!preparation && !preparation.error().database_in_use) return EXIT_FAILURE;
+    if (!preparation && preparation.error().kind != PreparationError::Kind::Database) return EXIT_FAILURE;
     // Mini mode shows its pages in the user's browser.
     QtToolkit toolkit(config, QtToolkit::WebPages::Never);
     if (!preparation) {
-        show_database_in_use(toolkit, preparation.error());
+        show_start_refusal(toolkit, std::move(preparation.error().message));
         return toolkit.run([] {}).exit_code;
     }
     std::optional<MiniMode> mode(std::in_place, toolkit, args, config, std::move(*preparation));
