@@ -75,7 +75,8 @@ int run_daemon(const CliArgs& args) {
     }
     const Result<> outcome =
         stop.stop_requested() ? Result<>() : serve(*prepared, user_config, stop.get_token());
-    const bool closed = shutdown_datastore(prepared->server.datastore);
+    const bool closed =
+        shutdown_datastore(prepared->server.datastore, std::move(prepared->server.database_lock));
     return outcome && closed ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 

@@ -11,6 +11,7 @@
 #include "hl-platform/socket.h"
 #include "hl-server/device_id.h"
 #include "hl-server/history_recovery.h"
+#include "hl-server/profile.h"
 
 namespace hl::desktop {
 namespace {
@@ -24,8 +25,7 @@ Result<> check_port_available(std::uint16_t port, const CliArgs& args) {
     return {};
 }
 
-Result<fs::path> find_database(const CliArgs& args) {
-    auto path = server::database_file_path(args.profile);
+Result<fs::path> check_database_path(std::optional<fs::path> path, const CliArgs& args) {
     if (!path) return fail(args.daemon ? "Error: failed to get db path" : "Failed to get db path");
     if (!platform::path_to_utf8(*path)) {
         return fail(args.daemon ? "Error: database path is not valid UTF-8"
@@ -93,12 +93,19 @@ PreparationError plain(std::string message) {
     return {std::move(message)};
 }
 
+// SQLite follows links to the file itself, so two names of one database must meet at one lock.
+fs::path real_database_path(const fs::path& database) {
+    if (auto real = platform::canonical_path(database)) return std::move(*real);
+    if (auto folder = platform::canonical_path(database.parent_path())) return *folder / database.filename();
+    return database;
+}
+
 // A second server on one database would wait for SQLite's locks, take them over in the end, and leave the
 // first one's requests to time out while the watchers go on posting to it. The lock is on a file beside the
 // database, so that it never meets the locks that SQLite takes on the database itself, and the system drops
 // it when the process ends in whatever way.
 Result<platform::File, PreparationError> lock_database(const fs::path& database, const CliArgs& args) {
-    fs::path path = database;
+    fs::path path = real_database_path(database);
     path += ".lock";
     const std::string_view prefix = args.daemon ? "Error: " : "";
     const auto unable = [&](const platform::IoError& error) {
@@ -117,6 +124,15 @@ Result<platform::File, PreparationError> lock_database(const fs::path& database,
     return std::move(*file);
 }
 
+// The folder migration may set a folder with a database aside, which must not be that of a running server.
+// The lock goes again at once: the migration may move its file, and the lock is taken for good where the
+// database ends up.
+Result<void, PreparationError> refuse_a_running_server(const CliArgs& args) {
+    const auto target = server::database_target_path(args.profile);
+    if (!target || !platform::is_file(*target)) return {};
+    return lock_database(*target, args).map([](const platform::File&) {});
+}
+
 // What both forms settle before either opens the datastore.
 struct ServerSite {
     server::HLConfig config;  // with the chosen port
@@ -129,12 +145,17 @@ Result<ServerSite, PreparationError> find_server_site(const UserConfig& user_con
     // The port comes first: whoever holds it may be an instance that is using these very folders.
     const std::uint16_t port = choose_port(user_config, args);
     HL_TRY(check_port_available(port, args).map_error(plain));
+
+    // The lock comes before everything that writes into the data folder: the migration, the configuration's
+    // first file, the history recovery and the import.
+    server::set_profile(args.profile);
+    HL_TRY(refuse_a_running_server(args));
+    HL_TRY_ASSIGN(fs::path database,
+                  check_database_path(server::database_file_path(args.profile), args).map_error(plain));
+    HL_TRY_ASSIGN(platform::File lock, lock_database(database, args));
     server::HLConfig config = server::load_server_config(args.profile);
     config.port = port;
-
-    HL_TRY_ASSIGN(fs::path database, find_database(args).map_error(plain));
-    // Before the import, which writes to the database too.
-    HL_TRY_ASSIGN(platform::File lock, lock_database(database, args));
+    server::recover_database_history(database, args.profile);
     import_legacy_database(database, args, give_up);
     return ServerSite{std::move(config), std::move(database), std::move(lock)};
 }

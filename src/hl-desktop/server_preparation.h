@@ -57,7 +57,7 @@ struct PreparedDaemon {
 [[nodiscard]] std::string dashboard_url(const server::HLConfig& config);
 
 // Once for each process. After an error no datastore is open. An unusable server configuration is a fatal
-// stop.
+// stop. Another server of the database is refused before anything is written into its folder.
 [[nodiscard]] Result<PreparedServer, PreparationError> prepare_server(const UserConfig& user_config,
                                                                       const CliArgs& args);
 

@@ -38,11 +38,15 @@ Result<> ServerTask::wait() {
     return started_;
 }
 
-bool shutdown_datastore(const datastore::DatastoreHandle& datastore, std::chrono::milliseconds patience) {
+bool shutdown_datastore(const datastore::DatastoreHandle& datastore, platform::File database_lock,
+                        std::chrono::milliseconds patience) {
     std::promise<datastore::DatastoreResponse<>> done;
     std::future<datastore::DatastoreResponse<>> closed = done.get_future();
-    // The thread's own copy of the handle spares the caller the wait in the last copy's destructor.
-    std::thread closer([datastore, done = std::move(done)]() mutable { done.set_value(datastore.close()); });
+    // The thread's own copy of the handle spares the caller the wait in the last copy's destructor. The lock
+    // goes with the thread's function, once the close is over.
+    std::thread closer([datastore, lock = std::move(database_lock), done = std::move(done)]() mutable {
+        done.set_value(datastore.close());
+    });
     if (closed.wait_for(patience) != std::future_status::ready) {
         closer.detach();
         kDesktopLog.error("Database shutdown did not finish: timed out; pending writes may be lost");

@@ -9,6 +9,7 @@
 
 #include "hl-base/result.h"
 #include "hl-datastore/datastore.h"
+#include "hl-platform/file.h"
 #include "hl-platform/stop_request.h"
 #include "hl-server/endpoints/http_server.h"
 
@@ -19,7 +20,7 @@ namespace hl::desktop {
 //     ServerTask server(std::move(prepared.state), prepared.config);
 //     const auto outcome = server.wait();
 //     // stop the modules
-//     shutdown_datastore(prepared.datastore);
+//     shutdown_datastore(prepared.datastore, std::move(prepared.database_lock));
 class ServerTask {
 public:
     ServerTask(std::unique_ptr<server::ServerState> state, const server::HLConfig& config);
@@ -44,8 +45,9 @@ private:
 };
 
 // Commits and closes. False, and logged, when that fails or takes longer than `patience`: a stuck disk must
-// not keep the program from ending.
-bool shutdown_datastore(const datastore::DatastoreHandle& datastore,
+// not keep the program from ending. `database_lock` is let go once the datastore has closed, also when that
+// comes after the time-out, so that no next server opens the file while this one may still write.
+bool shutdown_datastore(const datastore::DatastoreHandle& datastore, platform::File database_lock,
                         std::chrono::milliseconds patience = std::chrono::seconds(5));
 
 }  // namespace hl::desktop

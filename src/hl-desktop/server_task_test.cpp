@@ -1,6 +1,7 @@
 #include "hl-desktop/server_task.h"
 
 #include "hl-datastore/sqlite.h"
+#include "hl-platform/file.h"
 #include "support/log_capture.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
@@ -11,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::must;
 
-TEST(ShutdownDatastore, GivesUpOnAWorkerThatIsStuck) {
+TEST(ShutdownDatastore, GivesUpOnAWorkerThatIsStuckAndHoldsItsLockUntilItHasClosed) {
     const test::TempDir dir;
     const test::LogCapture log;
     // The worker has to create its tables, and cannot while the rival holds the file.
@@ -19,12 +20,22 @@ TEST(ShutdownDatastore, GivesUpOnAWorkerThatIsStuck) {
         must(datastore::sqlite::Connection::open(dir / "sqlite.db", datastore::sqlite::Access::Create));
     must(rival.execute_batch("BEGIN EXCLUSIVE"));
     const auto store = datastore::DatastoreHandle::open(dir / "sqlite.db");
+    const auto open_lock = [&] {
+        return must(platform::File::open(dir / "sqlite.db.lock", platform::OpenMode::OpenOrCreate));
+    };
+    platform::File lock = open_lock();
+    ASSERT_TRUE(must(lock.try_lock()));
 
-    EXPECT_FALSE(shutdown_datastore(store, 20ms));
+    EXPECT_FALSE(shutdown_datastore(store, std::move(lock), 20ms));
     EXPECT_EQ(log.count("pending writes may be lost"), 1U);
+    // A next server would open the file while this one may still write to it.
+    platform::File next_server = open_lock();
+    EXPECT_FALSE(must(next_server.try_lock()));
 
     must(rival.execute_batch("ROLLBACK"));
-    EXPECT_TRUE(shutdown_datastore(store, 60s));
+    must(next_server.lock());
+    EXPECT_TRUE(store.close());
+    EXPECT_TRUE(shutdown_datastore(store, std::move(next_server), 60s));
 }
 
 }  // namespace

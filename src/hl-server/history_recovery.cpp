@@ -2,6 +2,7 @@
 
 #include "hl-datastore/recovery.h"
 #include "hl-platform/file_system.h"
+#include "hl-platform/known_folders.h"
 #include "hl-program/fatal.h"
 #include "hl-program/profile.h"
 #include "hl-server/dirs.h"
@@ -104,13 +105,21 @@ Result<> recover_pending_history(const fs::path& database, bool mark_legacy_impo
     return {};
 }
 
+std::optional<fs::path> database_target_path(std::string_view profile) {
+    const auto root = platform::local_app_data_folder();
+    if (!root) return std::nullopt;
+    return *root / profile_dir_name(profile) / kServerDirName / database_file_name(profile);
+}
+
 std::optional<fs::path> database_file_path(std::string_view profile) {
     const auto folder = server_data_dir_for(profile);
     if (!folder) return std::nullopt;
-    fs::path database = *folder / database_file_name(profile);
+    return *folder / database_file_name(profile);
+}
+
+void recover_database_history(const fs::path& database, std::string_view profile) {
     program::or_fatal_stop(recover_pending_history(database, profile == program::kDefaultProfile),
                            "History recovery failed; originals are preserved");
-    return database;
 }
 
 bool legacy_import_pending() {

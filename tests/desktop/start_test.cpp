@@ -156,6 +156,25 @@ TEST(DesktopDaemon, ASecondOneOfAProfileFailsAtOnceAndLeavesTheFirstAlone) {
     EXPECT_TRUE(answers(next.port()));
 }
 
+// A migration leaves its recovery record and the folder's mark for good, and recovery writes into the
+// database: a second server must be refused before it.
+TEST(DesktopDaemon, ASecondOneOfAMigratedProfileFailsAtOnceBeforeItsHistoryRecovery) {
+    const TempHome home;
+    put_history(home.server_dir() / "sqlite.db", {1, 2});
+    put_history(home.roaming_app_data() / "horalog/hl-server/sqlite.db", {2, 3});
+    const Daemon first(home);
+    ASSERT_EQ(entries_named(home.server_dir(), ".windows-recovery-selected").size(), 1U);
+    ASSERT_EQ(entries_named(home.app_dir(), "hl-server.recovery-pending-").size(), 1U);
+
+    const std::uint16_t port = free_port();
+    const Outcome second = run_daemon(home, port);
+    EXPECT_EQ(second.exit_code, 1U);
+    EXPECT_EQ(second.err, fmt::format("Error: database {} is in use by another Horalog server\n",
+                                      home.server_dir() / "sqlite.db"));
+    EXPECT_FALSE(answers(port));
+    EXPECT_EQ(http_get(first.port(), "/api/0/buckets/window/events/count").body, "3");
+}
+
 TEST(DesktopDaemon, ListensOnTheUsersPortWhateverTheServersFileSays) {
     const TempHome home;
     const std::uint16_t port = free_port();

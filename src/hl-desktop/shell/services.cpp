@@ -18,11 +18,16 @@ Services::Services(PreparedServer prepared, const UserConfig& config, FrontEnd& 
       }) {}
 
 Services::~Services() {
-    stopping_ = true;
+    static_cast<void>(stop());
+}
+
+bool Services::stop() {
+    if (stopping_.exchange(true)) return closed_;
     modules_->stop_all_modules();
     server_.stop();
     server_watch_.join();
-    shutdown_datastore(datastore_);
+    closed_ = shutdown_datastore(datastore_, std::move(database_lock_));
+    return closed_;
 }
 
 }  // namespace hl::desktop

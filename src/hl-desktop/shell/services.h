@@ -19,9 +19,13 @@ public:
 
     Services(PreparedServer prepared, const UserConfig& config, FrontEnd& front_end,
              OnServerEnd on_server_end);
-    // The one way out, whatever the reason: stops the modules and the server, then commits and closes the
-    // datastore.
+    // Calls `stop` unless that has been done.
     ~Services();
+
+    // The one way out, whatever the reason: stops the modules and the server, then commits and closes the
+    // datastore. False when the datastore has not closed in time: its lock is then held until it has, and no
+    // next server may be started meanwhile. Later calls give the first one's answer.
+    bool stop();
 
     [[nodiscard]] ModuleManager& modules() { return *modules_; }
 
@@ -31,6 +35,7 @@ private:
     ServerTask server_;
     std::unique_ptr<ModuleManager> modules_;
     std::atomic<bool> stopping_ = false;
+    bool closed_ = false;
     std::thread server_watch_;
 };
 

@@ -69,6 +69,10 @@ void WindowMode::stay_without_server(const PreparationError& reason) {
     toolkit_.show_dialog({Dialog::Kind::Error, "Error", reason.message});
 }
 
+bool WindowMode::stop_services() {
+    return !services_ || services_->stop();
+}
+
 void WindowMode::on_server_end(const Result<>& outcome) {
     if (outcome) {
         kLog.info("Server shut down, exiting");

@@ -34,6 +34,9 @@ public:
 
     void on_second_instance();
 
+    // `Services::stop`; true when there are none.
+    [[nodiscard]] bool stop_services();
+
 private:
     void setup_app(const CliArgs& args);
     void stay_without_server(const PreparationError& reason);

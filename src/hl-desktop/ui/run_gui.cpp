@@ -28,7 +28,12 @@ int run_mini(const CliArgs& args, const AppConfig& config) {
     return toolkit.run([&] { mode.reset(); }).exit_code;
 }
 
-Ending run_only_instance(QtToolkit& toolkit, const CliArgs& args, const AppContext& context) {
+struct WindowsEnding {
+    Ending ending;
+    bool datastore_closed = true;
+};
+
+WindowsEnding run_only_instance(QtToolkit& toolkit, const CliArgs& args, const AppContext& context) {
     platform::LoginEntries login_entries;
     std::optional<WindowMode> mode;
     SingleInstance instance(context.config.identifier);
@@ -38,11 +43,14 @@ Ending run_only_instance(QtToolkit& toolkit, const CliArgs& args, const AppConte
     std::optional<FileWatch> watch;
     if (const auto file = mode->lock_file_to_watch())
         watch.emplace(*file, [&] { mode->on_lock_folder_change(); });
-    return toolkit.run([&] {
+    bool datastore_closed = true;
+    const Ending ending = toolkit.run([&] {
         instance.stop_listening();
         watch.reset();
+        datastore_closed = mode->stop_services();
         mode.reset();
     });
+    return {ending, datastore_closed};
 }
 
 // The arguments that lead to `args`, the profile spelt out.
@@ -57,8 +65,13 @@ int run_windows(const CliArgs& args, const AppContext& context) {
     QtToolkit toolkit(context.config);
     // Asked for now: once an update has replaced the file, the system no longer names it.
     const QString program = QCoreApplication::applicationFilePath();
-    const Ending ending = run_only_instance(toolkit, args, context);
+    const auto [ending, datastore_closed] = run_only_instance(toolkit, args, context);
     if (!ending.restart) return ending.exit_code;
+    // The datastore may still be writing: the next server must not open it meanwhile.
+    if (!datastore_closed) {
+        kDesktopLog.error("Not restarting {}: the database has not closed", program.toStdString());
+        return EXIT_FAILURE;
+    }
 
     // By now the port, the database, the web profile and the claim to be the only instance are all free.
     if (QProcess::startDetached(program, arguments_for(args))) return EXIT_SUCCESS;
