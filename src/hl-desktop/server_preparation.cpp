@@ -133,6 +133,11 @@ Result<void, PreparationError> refuse_a_running_server(const CliArgs& args) {
     return lock_database(*target, args).map([](const platform::File&) {});
 }
 
+PreparationError cannot_open(const fs::path& database, const std::string& reason) {
+    return {.message = fmt::format("Error: database {} cannot be opened: {}", database, reason),
+            .kind = PreparationError::Kind::Database};
+}
+
 // What both forms settle before either opens the datastore.
 struct ServerSite {
     server::HLConfig config;  // with the chosen port
@@ -198,6 +203,8 @@ Result<PreparedServer, PreparationError> prepare_server(const UserConfig& user_c
     HL_TRY_ASSIGN(ServerSite site, find_server_site(user_config, args, {}));
     HL_TRY_ASSIGN(ServerFiles files, find_server_files(site.database, args));
     const auto datastore = datastore::DatastoreHandle::open(site.database);
+    if (auto opened = datastore.wait_until_open(); !opened)
+        return fail(cannot_open(site.database, opened.error()));
     return assemble(std::move(site), std::move(files), datastore, args);
 }
 
@@ -206,6 +213,9 @@ Result<PreparedDaemon, PreparationError> prepare_daemon(const UserConfig& user_c
     HL_TRY_ASSIGN(ServerSite site, find_server_site(user_config, args, stop_requested));
     const auto datastore =
         datastore::DatastoreHandle::new_with_options(site.database, {.give_up = stop_requested});
+    // A stop while it waits for another program's lock is no fault of the database.
+    if (auto opened = datastore.wait_until_open(); !opened && !stop_requested.stop_requested())
+        return fail(cannot_open(site.database, opened.error()));
     const StoredSwitches switches{read_notify_enabled(datastore), read_supporter_setting(datastore)};
     auto files = find_server_files(site.database, args);
     if (!files) {

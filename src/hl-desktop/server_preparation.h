@@ -31,8 +31,9 @@ struct PreparedServer {
 struct PreparationError {
     enum class Kind {
         Other,
-        // Another server holds the database: there is nothing to serve. The graphical modes, which may have
-        // been started from a menu, say so in a message box and end with 1 once it is closed.
+        // Another server holds the database, or it cannot be opened: there is nothing to serve. The graphical
+        // modes, which may have been started from a menu, say so in a message box and end with 1 once it is
+        // closed.
         Database,
     };
 

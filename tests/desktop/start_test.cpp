@@ -136,6 +136,27 @@ TEST(DesktopDaemon, SaysWhyItCannotStart) {
     EXPECT_EQ(outcome.err, "Path set via HL_WEBUI_DIR does not exist\n");
 }
 
+TEST(DesktopDaemon, EndsBeforeItListensWhenItsDatabaseCannotBeOpened) {
+    const std::pair<const char*, std::string> files[] = {
+        {"sqlite.db", std::string(5000, 'x')},
+        {"sqlite.db/inside", "a folder in the file's place"},
+    };
+    for (const auto& [file, content] : files) {
+        const TempHome home;
+        put_file(home.server_dir() / file, content);
+        const std::uint16_t port = free_port();
+        Program daemon(home.command("hl-desktop", {"--daemon", "--port", std::to_string(port)}));
+        EXPECT_TRUE(eventually([&] { return daemon.has_ended() || answers(port); })) << file;
+        EXPECT_FALSE(answers(port)) << file;
+        const Outcome outcome = daemon.stop();
+        EXPECT_EQ(outcome.exit_code, 1U) << file;
+        EXPECT_THAT(outcome.err, StartsWith(fmt::format("Error: database {} cannot be opened: ",
+                                                        home.server_dir() / "sqlite.db")));
+        EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
+        EXPECT_EQ(must(platform::read_file(home.server_dir() / file)), content);
+    }
+}
+
 TEST(DesktopDaemon, ASecondOneOfAProfileFailsAtOnceAndLeavesTheFirstAlone) {
     const TempHome home;
     Daemon first(home);

@@ -133,6 +133,26 @@ TEST_F(ModeTest, AnotherServerOnTheDatabaseEndsEitherModeOnceTheUserKnows) {
     EXPECT_EQ(mini.error().kind, PreparationError::Kind::Database);
 }
 
+TEST_F(ModeTest, ADatabaseThatCannotBeOpenedEndsEitherModeOnceTheUserKnows) {
+    const auto database = home.server_dir() / "sqlite.db";
+    const std::string garbage(5000, 'x');
+    write(database, garbage);
+    const std::string message = fmt::format("Error: database {} cannot be opened: ", database);
+
+    const WindowMode mode = start_windows();
+    ASSERT_EQ(toolkit.dialogs.size(), 1U);
+    EXPECT_THAT(toolkit.dialogs[0].message, testing::StartsWith(message));
+    EXPECT_TRUE(toolkit.tooltip.empty() && toolkit.windows.empty() && !toolkit.ending);
+    toolkit.dialogs[0].on_answer(true);
+    EXPECT_EQ(toolkit.ending, (Ending{.exit_code = 1}));
+
+    const auto mini = prepare_mini_mode(args);
+    ASSERT_FALSE(mini);
+    EXPECT_EQ(mini.error().message, toolkit.dialogs[0].message);
+    EXPECT_EQ(mini.error().kind, PreparationError::Kind::Database);
+    EXPECT_EQ(must(platform::read_file(database)), garbage);
+}
+
 TEST_F(ModeTest, MiniModeGivesTheApiKeyToTheBrowserAndNeverToTheLog) {
     write(home.server_dir() / "config.toml", "[auth]\napi_key = \"s3cret\"\n");
     const MiniMode mode = start_mini();

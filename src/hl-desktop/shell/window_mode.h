@@ -24,7 +24,8 @@ namespace hl::desktop {
 class WindowMode final : private FrontEnd {
 public:
     // Starts everything. When the server cannot be prepared the user is told why, and nothing else starts;
-    // when another server holds the database, the mode ends with 1 once the user has read that.
+    // when another server holds the database or it cannot be opened, the mode ends with 1 once the user has
+    // read that.
     WindowMode(Toolkit& toolkit, const CliArgs& args, const AppContext& context,
                platform::LoginEntries& login_entries);
 
