@@ -63,7 +63,7 @@ Result<std::optional<fs::path>> find_webui_dir(const CliArgs& args) {
     auto folder = platform::get_env_path("HL_WEBUI_DIR");
     if (!folder) {
         kDesktopLog.info("Using bundled assets");
-    } else if (platform::path_exists(*folder)) {
+    } else if (platform::is_folder(*folder)) {
         kDesktopLog.info("Using webui path: {}", *folder);
     } else {
         return fail("Path set via {}HL_WEBUI_DIR does not exist", args.daemon ? "" : "env var ");

@@ -131,9 +131,14 @@ TEST(DesktopDaemon, SaysWhyItCannotStart) {
         }
     }
 
-    const Outcome outcome = run_daemon(TempHome(), free_port(), {{"HL_WEBUI_DIR", "missing"}});
-    EXPECT_EQ(outcome.exit_code, 1U);
-    EXPECT_EQ(outcome.err, "Path set via HL_WEBUI_DIR does not exist\n");
+    // The web files are a folder: a file in its place is no reason to serve the built-in page instead.
+    const TempHome home;
+    put_file(home.path() / "webui.html", "<p>");
+    for (const std::string webui_dir : {"missing", "webui.html"}) {
+        const Outcome outcome = run_daemon(home, free_port(), {{"HL_WEBUI_DIR", webui_dir}});
+        EXPECT_EQ(outcome.exit_code, 1U) << webui_dir;
+        EXPECT_EQ(outcome.err, "Path set via HL_WEBUI_DIR does not exist\n");
+    }
 }
 
 TEST(DesktopDaemon, EndsBeforeItListensWhenItsDatabaseCannotBeOpened) {
