@@ -201,6 +201,26 @@ TEST(DesktopDaemon, ASecondOneOfAMigratedProfileFailsAtOnceBeforeItsHistoryRecov
     EXPECT_EQ(http_get(first.port(), "/api/0/buckets/window/events/count").body, "3");
 }
 
+// The running server's folder is unsettled, and a copy under the roaming application data now holds the later
+// history: the migration would set the folder in use aside.
+TEST(DesktopDaemon, ASecondOneFailsAtOnceBeforeAFolderMigrationCouldMoveTheFirstOnesDatabase) {
+    const TempHome home;
+    const Daemon first(home);
+    const auto bucket =
+        http_post(first.port(), "/api/0/buckets/b", R"({"type":"t","client":"c","hostname":"h"})");
+    ASSERT_EQ(bucket.status, 200);
+    const std::filesystem::path roaming = home.roaming_app_data() / "horalog/hl-server";
+    put_history(roaming / "sqlite.db", {4'000'000'000});
+
+    const Outcome second = run_daemon(home, free_port());
+    EXPECT_EQ(second.exit_code, 1U);
+    EXPECT_EQ(second.err, fmt::format("Error: database {} is in use by another Horalog server\n",
+                                      home.server_dir() / "sqlite.db"));
+    EXPECT_TRUE(platform::is_file(roaming / "sqlite.db"));
+    EXPECT_TRUE(entries_named(home.app_dir(), "hl-server.").empty());
+    EXPECT_EQ(http_get(first.port(), "/api/0/buckets/b").status, 200);
+}
+
 TEST(DesktopDaemon, ListensOnTheUsersPortWhateverTheServersFileSays) {
     const TempHome home;
     const std::uint16_t port = free_port();
