@@ -18,12 +18,6 @@ namespace hl::sync {
 // How many events are read or written at a time.
 inline constexpr std::size_t kPageSize = 5000;
 
-// The end stays where it is.
-inline void move_start(Event& event, Timestamp start) {
-    event.duration = event_end_time(event) - start;
-    event.timestamp = start;
-}
-
 // A store of buckets, which is the local server or a database in the sync folder. Every call blocks. A write
 // is stored when it returns, and a list of events is inserted whole or not at all.
 class AccessMethod {
@@ -48,16 +42,19 @@ public:
     // Of the whole bucket, rows that cannot be read included.
     [[nodiscard]] virtual Result<std::int64_t> get_event_count(std::string_view bucket_id) = 0;
 
-    // Visits each event that ends at or after `start` once, oldest first, cut at `start` and nowhere else.
+    // Visits each event that begins at or after `from` once, whole and oldest first, whatever its length.
     // Events with one stored timestamp share a page. A row that cannot be read is skipped; any other failure,
     // the visitor's too, ends the walk before anything newer is visited.
-    [[nodiscard]] virtual Result<> for_each_page(std::string_view bucket_id, std::optional<Timestamp> start,
+    [[nodiscard]] virtual Result<> for_each_page(std::string_view bucket_id, std::optional<Timestamp> from,
                                                  PageVisitor visit) = 0;
 
     // What the store would give back of each event once it had stored it: none where its privacy rules
     // drop one. Nothing is stored.
     [[nodiscard]] virtual Result<std::vector<std::optional<Event>>> as_stored(
         std::string_view bucket_id, std::span<const Event> events) = 0;
+
+    // A duration as the store gives it back once it has stored it.
+    [[nodiscard]] virtual Duration stored_duration(Duration duration) const { return duration; }
 
     // An event with an id replaces the one that has it.
     [[nodiscard]] virtual Result<> insert_events(std::string_view bucket_id, std::vector<Event> events) = 0;

@@ -13,9 +13,11 @@ Result<> BatchWriter::add(Event event) {
     return {};
 }
 
-Result<> BatchWriter::finish(FunctionRef<bool(const Event&)> may_beat) {
+Result<> BatchWriter::finish(FunctionRef<Result<bool>(const Event&)> may_beat) {
     if (pending_.empty()) return {};
-    if (added_ < kPageSize && may_beat(pending_.front())) {
+    if (added_ < kPageSize) {
+        HL_TRY_ASSIGN(const bool beat, may_beat(pending_.front()));
+        if (!beat) return write_pending();
         HL_TRY(destination_.store.heartbeat(destination_.id, pending_.front(), 0.0));
         pending_.erase(pending_.begin());
     }

@@ -19,7 +19,7 @@ public:
 
     // Writes the rest. In a copy of less than a batch the first event goes as a heartbeat if `may_beat`
     // allows it.
-    [[nodiscard]] Result<> finish(FunctionRef<bool(const Event&)> may_beat);
+    [[nodiscard]] Result<> finish(FunctionRef<Result<bool>(const Event&)> may_beat);
 
 private:
     Result<> write_pending();

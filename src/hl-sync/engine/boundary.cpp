@@ -5,15 +5,12 @@
 
 namespace hl::sync {
 
-Result<Boundary> Boundary::load(BucketRef destination, const Event& newest,
-                                const std::set<std::int64_t>& held) {
+Result<Boundary> Boundary::load(BucketRef destination, const Event& newest) {
     auto ends = destination.store.get_events(destination.id, {.start = newest.timestamp});
     if (!ends) return fail("Failed to fetch destination boundary events for dedup: {}", ends.error());
 
     Boundary boundary;
     boundary.newest_start_ = newest.timestamp;
-    boundary.resume_point_ = event_end_time(newest);
-    boundary.held_ = held;
     for (const Event& event : *ends) {
         const Timestamp end = event_end_time(event);
         const auto [known, added] = boundary.held_ends_.try_emplace(json::to_text(*event.data), end);
@@ -22,11 +19,10 @@ Result<Boundary> Boundary::load(BucketRef destination, const Event& newest,
     return boundary;
 }
 
-std::optional<Event> Boundary::take(Event event) {
-    const std::optional<std::int64_t> id = std::exchange(event.id, std::nullopt);
-    if (!newest_start_ || event.timestamp > *newest_start_) return event;
-    if (id && held_.contains(*id) && event_end_time(event) >= resume_point_) ++duplicates_;
-    return std::nullopt;
+std::optional<Event> Boundary::take(Event event) const {
+    if (newest_start_ && event.timestamp <= *newest_start_) return std::nullopt;
+    event.id.reset();
+    return event;
 }
 
 bool Boundary::may_beat(const Event& event) const {

@@ -1,7 +1,6 @@
 #include "hl-sync/engine/bucket_copy.h"
 
 #include <algorithm>
-#include <ranges>
 #include <set>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "hl-sync/engine/engine_log.h"
 #include "hl-sync/engine/pager.h"
 #include "hl-sync/engine/reconcile.h"
+#include "hl-sync/engine/whole_events.h"
 
 namespace hl::sync {
 namespace {
@@ -24,41 +24,28 @@ Result<std::optional<Event>> newest_event(BucketRef bucket, std::int64_t rows) {
 }
 
 // Of a copy into an empty bucket from `start`, each instant before it where an event reaches past it goes
-// first, and whole. Gives the ids of the events that begin at `start` itself, since the store cuts there
-// those that began earlier.
-Result<std::set<std::int64_t>> copy_instants_before(BucketRef source, Timestamp start, BatchWriter& writer) {
-    HL_TRY_ASSIGN(const std::vector<Event> reaching, read_whole(source, start, start));
+// first, and whole.
+Result<> copy_instants_before(BucketRef source, Timestamp start, BatchWriter& writer) {
+    WholeEvents events(source);
+    HL_TRY_ASSIGN(const std::vector<Event> reaching, events.overlapping(start, start, start));
     std::set<Timestamp> instants;
-    std::set<std::int64_t> at_start;
     for (const Event& event : reaching) {
         if (event.timestamp < start && event_end_time(event) > start) instants.insert(event.timestamp);
-        if (event.timestamp == start && event.id) at_start.insert(*event.id);
     }
     for (const Timestamp instant : instants) {
-        HL_TRY_ASSIGN(std::vector<Event> events, read_whole(source, instant, instant));
-        // Oldest first, as the writer wants them.
-        for (Event& event : events | std::views::reverse) {
-            if (event.timestamp != instant) continue;
+        HL_TRY_ASSIGN(std::vector<Event> at_instant, events.at(instant));
+        for (Event& event : at_instant) {
             event.id.reset();
             HL_TRY(writer.add(std::move(event)));
         }
     }
-    return at_start;
+    return {};
 }
 
-Result<> copy_events(BucketRef source, BucketRef destination, std::optional<Timestamp> from, bool into_empty,
-                     Boundary& boundary) {
-    BatchWriter writer(destination);
-    std::optional<std::set<std::int64_t>> at_start;
-    if (into_empty && from) {
-        HL_TRY_ASSIGN(at_start, copy_instants_before(source, *from, writer));
-    }
-
+Result<> copy_events(BucketRef source, BucketRef destination, std::optional<Timestamp> from,
+                     const Boundary& boundary, BatchWriter& writer) {
     HL_TRY(source.store.for_each_page(source.id, from, [&](std::vector<Event> page) -> Result<> {
         for (Event& event : page) {
-            // What was cut at the start went with its instant, or stays behind.
-            if (at_start && event.timestamp == *from && !(event.id && at_start->contains(*event.id)))
-                continue;
             if (std::optional<Event> written = boundary.take(std::move(event))) {
                 HL_TRY(writer.add(std::move(*written)));
             }
@@ -66,9 +53,12 @@ Result<> copy_events(BucketRef source, BucketRef destination, std::optional<Time
         return {};
     }));
 
-    if (boundary.duplicates() > 0)
-        kSyncLog.info("  - Skipped {} boundary duplicate(s)", boundary.duplicates());
-    return writer.finish([&](const Event& event) { return boundary.may_beat(event); });
+    // The destination would join the heartbeat to its last event as its privacy rules leave the two.
+    return writer.finish([&](const Event& event) -> Result<bool> {
+        HL_TRY_ASSIGN(const std::vector<std::optional<Event>> stored,
+                      destination.store.as_stored(destination.id, std::span(&event, 1)));
+        return stored.at(0) && boundary.may_beat(*stored.at(0));
+    });
 }
 
 Result<> warn_of_older_history(BucketRef source, BucketRef destination, std::int64_t held) {
@@ -98,14 +88,19 @@ Result<BucketReport> sync_bucket(BucketRef source, BucketRef destination, std::o
 
     Boundary boundary;
     std::int64_t deleted = 0;
+    BatchWriter writer(destination);
     if (newest) {
         HL_TRY_ASSIGN(const Reconciled reconciled, reconcile_boundary(source, destination, *newest));
-        HL_TRY_ASSIGN(boundary, Boundary::load(destination, *newest, reconciled.held));
+        if (reconciled.duplicates > 0)
+            kSyncLog.info("  - Skipped {} boundary duplicate(s)", reconciled.duplicates);
+        HL_TRY_ASSIGN(boundary, Boundary::load(destination, *newest));
         deleted = reconciled.deleted;
+    } else if (start) {
+        HL_TRY(copy_instants_before(source, *start, writer));
     }
     // From the newest start, so that what begins after it comes whole.
     const std::optional<Timestamp> from = newest ? newest->timestamp : resume_point;
-    HL_TRY(copy_events(source, destination, from, !newest, boundary));
+    HL_TRY(copy_events(source, destination, from, boundary, writer));
 
     // What the reconcile deleted was meant to go; anything more was taken by another writer meanwhile.
     HL_TRY_ASSIGN(const std::int64_t after, destination.store.get_event_count(destination.id));

@@ -73,10 +73,12 @@ TEST_P(BucketCopy, ResumesAtTheEndOfTheNewestEventAndSaysSo) {
 }
 
 TEST_P(BucketCopy, TakesWholeWhatReachesPastTheStartOfAnEmptyDestination) {
-    // With the rest of its instant, which the destination then holds.
-    source.hold({span(0, 5), span(2, 10, "b"), span(5, 10, "b"), span(5, 15, "a"), span(20, 30)});
+    // With the rest of its instant, which the destination then holds; and what begins later, whatever its
+    // length.
+    source.hold(
+        {span(0, 5), span(2, 10, "b"), span(5, 10, "b"), span(5, 15, "a"), span(12, 3, "c"), span(20, 30)});
     EXPECT_EQ(must(copy(second(10))).resumed_at, second(10));
-    expect_settles_at({span(5, 10, "b"), span(5, 15, "a"), span(20, 30)});
+    expect_settles_at({span(5, 10, "b"), span(5, 15, "a"), span(12, 3, "c"), span(20, 30)});
 }
 
 TEST_P(BucketCopy, NeverCutsAnEvent) {
@@ -153,6 +155,9 @@ TEST_P(BucketCopy, FollowsWhatHappensAroundTheResumePoint) {
          {span(-5, 5), span(10, kWeek)},
          {span(-5, 5, "y"), span(10, kWeek)}},
         {"one is deleted", {span(0, 5), span(9, 10)}, {span(9, 10)}, Events{span(0, 5), span(9, 10)}},
+        {"one of negative length begins after it and ends before it",
+         {span(10, 20)},
+         {span(10, 20), span(15, 5, "y")}},
     };
     for (const auto& [what, held, offered, expected] : cases) {
         SCOPED_TRACE(what);
@@ -179,6 +184,71 @@ TEST_P(BucketCopy, DeletesBesideATwinWithoutCallingItAShrink) {
     destination.writes_left = 1'000'000;
     EXPECT_EQ(must(copy()).events_new, 0);
     expect_settles_at({span(0, 5, "y"), span(9, 10, "c")});
+}
+
+constexpr auto kRedactBanks =
+    R"json([{"enabled": true, "field": "what", "pattern": "(?i)bank", "action": "redact",
+                                        "replacement": "(hidden)"}])json";
+
+TEST_P(BucketCopy, WritesEachNewEventOfItsOwnWhereTheDestinationsRulesMakeItLikeTheNewest) {
+    destination.set_privacy_rules(kRedactBanks);
+    const struct {
+        const char* what;
+        Event added;
+    } cases[] = {
+        {"at its end", span(600, 1200, "Bank B")},
+        {"inside it", span(300, 500, "Bank B")},
+        {"reaching past it", span(300, 900, "Bank B")},
+    };
+    for (const auto& [what, added] : cases) {
+        SCOPED_TRACE(what);
+        destination.hold({});
+        source.hold({span(0, 600, "Bank A")});
+        must(copy());
+        source.hold({span(0, 600, "Bank A"), added, span(1200, 1800, "notes")});
+        Event hidden = added;
+        hidden.data = json::Object{{"what", "(hidden)"}};
+        expect_settles_at({span(0, 600, "(hidden)"), hidden, span(1200, 1800, "notes")});
+    }
+}
+
+TEST_P(BucketCopy, LeavesWhatItStoredAsItWasWhenTheDestinationsRulesChange) {
+    source.hold({span(0, 5, "keep"), span(0, 7, "drop me"), span(0, 9, "bank"), span(3, 8, "bank"),
+                 span(9, 10, "drop me too")});
+    must(copy());
+    const Events copied = destination.events();
+    for (const char* rules :
+         {R"([{"enabled": true, "field": "what", "pattern": "drop", "action": "drop"}])", kRedactBanks}) {
+        SCOPED_TRACE(rules);
+        destination.set_privacy_rules(rules);
+        destination.writes_left = 0;
+        EXPECT_EQ(must(copy()).events_new, 0);
+        EXPECT_THAT(destination.events(), testing::ElementsAreArray(copied));
+        for (const Event& event : destination.events()) {
+            EXPECT_THAT(copied, Contains(testing::Field(&Event::id, event.id)));
+        }
+    }
+}
+
+TEST_P(BucketCopy, ReadsEachEventOnceAndNoMoreWhenManyReachAcrossTheWindowsStart) {
+    constexpr int kDay = 86'400;
+    std::vector<int> reads;
+    for (const int count : {100, 400}) {
+        SCOPED_TRACE(count);
+        destination.hold({});
+        source.hold(generate(count, [](int i) { return span(i * 60, i * 60 + 10 * kDay, i); }));
+        must(copy());
+        source.reads = destination.reads = 0;
+        source.fetched.clear();
+        destination.fetched.clear();
+        EXPECT_EQ(must(copy()).events_new, 0);
+        for (const Store* store : {&source, &destination}) {
+            for (const auto& [id, times] : store->fetched) EXPECT_EQ(times, 1) << id;
+        }
+        reads.push_back(source.reads + destination.reads);
+    }
+    // A pass with nothing new costs the same however many there are.
+    EXPECT_EQ(reads[0], reads[1]);
 }
 
 // Another writer that deletes an event of the destination while the copy runs.

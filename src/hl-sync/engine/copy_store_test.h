@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "hl-datastore/datastore.h"
+#include "hl-datastore/privacy_filter.h"
 #include "hl-sync/engine/database_access.h"
 #include "hl-sync/engine/pager.h"
 #include "support/results.h"
@@ -40,9 +42,18 @@ public:
     Store(datastore::DatastoreHandle handle, bool like_server)
         : DatabaseAccess(handle), handle_(std::move(handle)), like_server_(like_server) {}
 
-    Result<> for_each_page(std::string_view id, std::optional<Timestamp> start, PageVisitor visit) override {
-        return like_server_ ? page_oldest_first({*this, id}, start, visit)
-                            : DatabaseAccess::for_each_page(id, start, visit);
+    Result<> for_each_page(std::string_view id, std::optional<Timestamp> from, PageVisitor visit) override {
+        return like_server_ ? page_oldest_first({*this, id}, from, visit)
+                            : DatabaseAccess::for_each_page(id, from, visit);
+    }
+    Result<Events> get_events(std::string_view id, const datastore::EventSelection& selection) override {
+        ++reads;
+        return DatabaseAccess::get_events(id, selection);
+    }
+    Result<Event> get_event(std::string_view id, std::int64_t event_id) override {
+        ++reads;
+        ++fetched[event_id];
+        return DatabaseAccess::get_event(id, event_id);
     }
     Result<> insert_events(std::string_view id, Events events) override {
         EXPECT_LE(events.size(), kPageSize);
@@ -62,6 +73,12 @@ public:
         hl::test::must(handle_.create_bucket({.id = "b", .events = TryVec{std::move(events)}}));
     }
 
+    // As the user sets them.
+    void set_privacy_rules(std::string_view rules) const {
+        hl::test::must(handle_.set_key_value(datastore::kPrivacyFiltersKey, rules));
+        hl::test::must(handle_.reload_privacy_filters());
+    }
+
     [[nodiscard]] Events events() const { return hl::test::must(handle_.get_events("b")); }
 
     // As a watcher or an editor writes: an event with an id replaces the one that has it.
@@ -71,6 +88,8 @@ public:
 
     int writes_left = 1'000'000;
     int heartbeats = 0;
+    int reads = 0;                        // of events, by either call
+    std::map<std::int64_t, int> fetched;  // by id
 
 private:
     datastore::DatastoreHandle handle_;

@@ -42,14 +42,11 @@ Result<std::int64_t> DatabaseAccess::get_event_count(std::string_view bucket_id)
     return error_as_text(store_.get_event_count(bucket_id));
 }
 
-Result<> DatabaseAccess::for_each_page(std::string_view bucket_id, std::optional<Timestamp> start,
+Result<> DatabaseAccess::for_each_page(std::string_view bucket_id, std::optional<Timestamp> from,
                                        PageVisitor visit) {
-    datastore::PageRequest request{.start = start, .size = kPageSize};
+    datastore::PageRequest request{.from = from, .size = kPageSize};
     do {
         HL_TRY_ASSIGN(datastore::EventPage page, error_as_text(store_.get_events_page(bucket_id, request)));
-        for (Event& event : page.events) {
-            if (event.timestamp < start) move_start(event, *start);
-        }
         HL_TRY(visit(std::move(page.events)));
         request.from = page.next;
     } while (request.from);

@@ -5,7 +5,7 @@
 namespace hl::sync {
 namespace {
 
-// The events that begin from `oldest` to `end`. The first page of a bucket has no end, the last no `oldest`.
+// The events that begin from `oldest` to `end`. The first page of a walk has no end, the last no `oldest`.
 struct Page {
     std::optional<Timestamp> end;
     std::optional<Timestamp> oldest;
@@ -14,24 +14,28 @@ struct Page {
 
 class Pager {
 public:
-    Pager(BucketRef bucket, std::optional<Timestamp> start) : bucket_(bucket), start_(start) {}
+    Pager(BucketRef bucket, std::optional<Timestamp> from) : bucket_(bucket), from_(from) {}
 
-    // Without `oldest`, the page ends with the timestamp of its last event that fits.
+    // Without `oldest`, the page ends with the timestamp of its last event that fits, or at `from`.
     Result<Page> read(std::optional<Timestamp> end, std::optional<Timestamp> oldest) const {
         // A short answer proves nothing, since rows that cannot be read count toward the limit. So the limit
-        // grows until an event of the next page shows, or until it brings nothing older.
+        // grows until an event below the page shows, or until it brings nothing older. A walk from `from` may
+        // well end soon after its start, as when a bucket is up to date.
         std::optional<Event> reached;
-        for (std::uint64_t limit = kPageSize + 1;; limit *= 2) {
-            HL_TRY_ASSIGN(
-                std::vector<Event> events,
-                bucket_.store.get_events(bucket_.id, {.start = start_, .end = end, .limit = limit}));
+        for (std::uint64_t limit = from_ && !end && !oldest ? kFirstLimit : kPageSize + 1;; limit *= 2) {
+            // Not bounded by `from`, or what ends before it would be missed.
+            HL_TRY_ASSIGN(std::vector<Event> events,
+                          bucket_.store.get_events(bucket_.id, {.end = end, .limit = limit}));
             if (events.empty()) return Page{end, std::nullopt, {}};
-            if (!oldest && events.size() >= kPageSize) oldest = events[kPageSize - 1].timestamp;
+            std::optional<Timestamp> floor = oldest;
+            if (!floor && events.size() >= kPageSize) floor = events[kPageSize - 1].timestamp;
+            const bool last_page = from_ && (!floor || *floor <= *from_);
+            if (last_page) floor = from_;
 
             const Event& last = events.back();
-            if (oldest && last.timestamp < *oldest) {
-                std::erase_if(events, [&](const Event& event) { return event.timestamp < *oldest; });
-                return Page{end, oldest, std::move(events)};
+            if (floor && last.timestamp < *floor) {
+                std::erase_if(events, [&](const Event& event) { return event.timestamp < *floor; });
+                return Page{end, last_page ? std::nullopt : floor, std::move(events)};
             }
             if (reached && reached->id == last.id && reached->timestamp == last.timestamp) {
                 return Page{end, std::nullopt, std::move(events)};
@@ -47,16 +51,18 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t kFirstLimit = 16;
+
     BucketRef bucket_;
-    std::optional<Timestamp> start_;
+    std::optional<Timestamp> from_;
 };
+
+}  // namespace
 
 // Durations travel as doubles, which lose the last nanoseconds of spans of many weeks.
 bool may_be_cut(const Event& event, Timestamp end) {
     return event_end_time(event) + Duration::from_nanos(event.duration.nanos() >> 50) >= end;
 }
-
-}  // namespace
 
 Result<> restore_cut_ends(BucketRef bucket, std::span<Event> events, Timestamp end) {
     for (Event& event : events) {
@@ -67,20 +73,8 @@ Result<> restore_cut_ends(BucketRef bucket, std::span<Event> events, Timestamp e
     return {};
 }
 
-Result<std::vector<Event>> read_whole(BucketRef bucket, Timestamp start, Timestamp end) {
-    HL_TRY_ASSIGN(std::vector<Event> events,
-                  bucket.store.get_events(bucket.id, {.start = start, .end = end}));
-    for (Event& event : events) {
-        // An event that begins at `start` cannot be told from one that began earlier and was cut there.
-        if (!event.id || (event.timestamp != start && !may_be_cut(event, end))) continue;
-        HL_TRY_ASSIGN(event, bucket.store.get_event(bucket.id, *event.id));
-    }
-    return events;
-}
-
-Result<> page_oldest_first(BucketRef bucket, std::optional<Timestamp> start,
-                           AccessMethod::PageVisitor visit) {
-    const Pager pager(bucket, start);
+Result<> page_oldest_first(BucketRef bucket, std::optional<Timestamp> from, AccessMethod::PageVisitor visit) {
+    const Pager pager(bucket, from);
 
     std::vector<Page> newer;  // without their events
     HL_TRY_ASSIGN(Page page, pager.read(std::nullopt, std::nullopt));

@@ -55,9 +55,9 @@ Result<std::int64_t> ServerAccess::get_event_count(std::string_view bucket_id) {
     return error_as_text(client_.get_event_count(bucket_id, std::nullopt, std::nullopt));
 }
 
-Result<> ServerAccess::for_each_page(std::string_view bucket_id, std::optional<Timestamp> start,
+Result<> ServerAccess::for_each_page(std::string_view bucket_id, std::optional<Timestamp> from,
                                      PageVisitor visit) {
-    return page_oldest_first({*this, bucket_id}, start, visit);
+    return page_oldest_first({*this, bucket_id}, from, visit);
 }
 
 Result<std::vector<std::optional<Event>>> ServerAccess::as_stored(std::string_view bucket_id,
@@ -70,10 +70,14 @@ Result<std::vector<std::optional<Event>>> ServerAccess::as_stored(std::string_vi
             datastore::parse_privacy_filter_rules(json::to_text(setting)).value_or(datastore::PrivacyRules{});
     std::vector<std::optional<Event>> stored = datastore::preview_privacy_filters(rules, bucket_id, events);
     for (std::optional<Event>& event : stored) {
-        // A duration travels as a double of seconds, once there and once back.
-        if (event) event->duration = over_http(over_http(event->duration));
+        if (event) event->duration = stored_duration(event->duration);
     }
     return stored;
+}
+
+Duration ServerAccess::stored_duration(Duration duration) const {
+    // It travels as a double of seconds, once there and once back.
+    return over_http(over_http(duration));
 }
 
 Result<> ServerAccess::insert_events(std::string_view bucket_id, std::vector<Event> events) {

@@ -18,10 +18,11 @@ public:
                                           const datastore::EventSelection& selection) override;
     Result<Event> get_event(std::string_view bucket_id, std::int64_t event_id) override;
     Result<std::int64_t> get_event_count(std::string_view bucket_id) override;
-    Result<> for_each_page(std::string_view bucket_id, std::optional<Timestamp> start,
+    Result<> for_each_page(std::string_view bucket_id, std::optional<Timestamp> from,
                            PageVisitor visit) override;
     Result<std::vector<std::optional<Event>>> as_stored(std::string_view bucket_id,
                                                         std::span<const Event> events) override;
+    [[nodiscard]] Duration stored_duration(Duration duration) const override;
     Result<> insert_events(std::string_view bucket_id, std::vector<Event> events) override;
     Result<> heartbeat(std::string_view bucket_id, const Event& event, double pulsetime) override;
     Result<> delete_events(std::string_view bucket_id, std::span<const std::int64_t> event_ids) override;
