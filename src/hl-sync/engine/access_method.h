@@ -19,7 +19,7 @@ namespace hl::sync {
 inline constexpr std::size_t kPageSize = 5000;
 
 // A store of buckets, which is the local server or a database in the sync folder. Every call blocks. A write
-// is stored when it returns, and a list of events is inserted whole or not at all.
+// is stored when it returns, and a list of events is inserted whole or not at all, or else oldest first.
 class AccessMethod {
 public:
     using PageVisitor = FunctionRef<Result<>(std::vector<Event> page)>;

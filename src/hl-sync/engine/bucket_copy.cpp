@@ -23,8 +23,8 @@ Result<std::optional<Event>> newest_event(BucketRef bucket, std::int64_t rows) {
     }
 }
 
-// Of a copy into an empty bucket from `start`, each instant before it where an event reaches past it goes
-// first, and whole.
+// Hands the writer, whole and first, each instant before `start` where an event reaches past it, as
+// `sync_bucket` asks of a copy into an empty bucket.
 Result<> copy_instants_before(BucketRef source, Timestamp start, BatchWriter& writer) {
     WholeEvents events(source);
     HL_TRY_ASSIGN(const std::vector<Event> reaching, events.overlapping(start, start, start));
@@ -43,7 +43,7 @@ Result<> copy_instants_before(BucketRef source, Timestamp start, BatchWriter& wr
 }
 
 Result<> copy_events(BucketRef source, BucketRef destination, std::optional<Timestamp> from,
-                     const Boundary& boundary, BatchWriter& writer) {
+                     Boundary& boundary, BatchWriter& writer) {
     HL_TRY(source.store.for_each_page(source.id, from, [&](std::vector<Event> page) -> Result<> {
         for (Event& event : page) {
             if (std::optional<Event> written = boundary.take(std::move(event))) {
@@ -57,7 +57,8 @@ Result<> copy_events(BucketRef source, BucketRef destination, std::optional<Time
     return writer.finish([&](const Event& event) -> Result<bool> {
         HL_TRY_ASSIGN(const std::vector<std::optional<Event>> stored,
                       destination.store.as_stored(destination.id, std::span(&event, 1)));
-        return stored.at(0) && boundary.may_beat(*stored.at(0));
+        if (!stored.at(0)) return false;
+        return boundary.may_beat(*stored.at(0));
     });
 }
 
@@ -86,25 +87,23 @@ Result<BucketReport> sync_bucket(BucketRef source, BucketRef destination, std::o
         kSyncLog.info("   + Starting from beginning");
     }
 
-    Boundary boundary;
-    std::int64_t deleted = 0;
+    Reconciled reconciled;
     BatchWriter writer(destination);
     if (newest) {
-        HL_TRY_ASSIGN(const Reconciled reconciled, reconcile_boundary(source, destination, *newest));
+        HL_TRY_ASSIGN(reconciled, reconcile_boundary(source, destination, *newest));
         if (reconciled.duplicates > 0)
             kSyncLog.info("  - Skipped {} boundary duplicate(s)", reconciled.duplicates);
-        HL_TRY_ASSIGN(boundary, Boundary::load(destination, *newest));
-        deleted = reconciled.deleted;
     } else if (start) {
         HL_TRY(copy_instants_before(source, *start, writer));
     }
     // From the newest start, so that what begins after it comes whole.
     const std::optional<Timestamp> from = newest ? newest->timestamp : resume_point;
+    Boundary boundary = newest ? Boundary(destination, *newest) : Boundary();
     HL_TRY(copy_events(source, destination, from, boundary, writer));
 
     // What the reconcile deleted was meant to go; anything more was taken by another writer meanwhile.
     HL_TRY_ASSIGN(const std::int64_t after, destination.store.get_event_count(destination.id));
-    if (after + deleted < before) {
+    if (after + reconciled.deleted < before) {
         return fail("Event count of bucket '{}' shrank during sync ({} -> {})", destination.id, before,
                     after);
     }

@@ -113,8 +113,8 @@ Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, c
     HL_TRY_ASSIGN(std::vector<Event> offered, source_events.overlapping(from, until, newest.timestamp));
     HL_TRY_ASSIGN(std::vector<Event> held, destination_events.overlapping(from, until, newest.timestamp));
 
-    // Of an instant before the window, each side has shown only the events that reach into it, and all that
-    // each holds there counts.
+    // Of an instant before the window, each side has shown only the events that reach into it; both are read
+    // whole there.
     std::set<Timestamp> earlier;
     for (const std::vector<Event>* events : {&offered, &held}) {
         for (const Event& event : *events) {
@@ -145,8 +145,7 @@ Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, c
     std::vector<Timestamp> edited;
     for (const auto& [timestamp, instant] : instants) {
         if (instant.held.empty()) {
-            // An instant that the destination lacks goes whole when one of its events reaches past the resume
-            // point.
+            // Written whole or not at all.
             if (!reaches_past(instant, resume_point)) continue;
             for (const Offer& offer : instant.offered) {
                 if (offer.stored) edit.missing.emplace_back(offer.event).id.reset();

@@ -1,5 +1,7 @@
 #include "hl-sync/engine/server_access.h"
 
+#include <algorithm>
+
 #include "hl-base/log.h"
 #include "hl-datastore/privacy_filter.h"
 #include "hl-sync/engine/pager.h"
@@ -81,7 +83,18 @@ Duration ServerAccess::stored_duration(Duration duration) const {
 }
 
 Result<> ServerAccess::insert_events(std::string_view bucket_id, std::vector<Event> events) {
-    return error_as_text(client_.insert_events(bucket_id, events));
+    // The server takes an event of negative length only as a heartbeat. In their order, what a stop leaves
+    // unwritten is newer than all that was written, as when it falls between two lists.
+    const auto is_negative = [](const Event& event) { return event.duration < Duration(); };
+    for (auto run = events.begin(); run != events.end();) {
+        const auto negative = std::find_if(run, events.end(), is_negative);
+        if (negative != run)
+            HL_TRY(error_as_text(client_.insert_events(bucket_id, std::span(run, negative))));
+        if (negative == events.end()) break;
+        HL_TRY(heartbeat(bucket_id, *negative, 0.0));
+        run = negative + 1;
+    }
+    return {};
 }
 
 Result<> ServerAccess::heartbeat(std::string_view bucket_id, const Event& event, double pulsetime) {
