@@ -144,6 +144,30 @@ TEST_F(Convergence, APullWithNothingNewRewritesNothing) {
     EXPECT_THAT(again.out + again.err, testing::Not(HasSubstr("Reconciled")));
     EXPECT_EQ(desktop.stored("afk-synced-from-laptop"), afk);
     EXPECT_EQ(desktop.stored("window-synced-from-laptop"), window);
+
+    // Rules made later leave what is stored as it is.
+    desktop.set("privacy_filters",
+                R"([{"enabled": true, "field": "what", "pattern": "secret", "action": "redact",
+                     "replacement": "hidden"},
+                    {"enabled": true, "field": "what", "pattern": "away", "action": "drop"},
+                    {"enabled": true, "field": "what", "pattern": "mail", "action": "redact",
+                     "replacement": "hidden"}])");
+    EXPECT_EQ(run(desktop.command({"sync", "--mode", "pull"})).exit_code, 0U);
+    EXPECT_EQ(desktop.stored("afk-synced-from-laptop"), afk);
+    EXPECT_EQ(desktop.stored("window-synced-from-laptop"), window);
+}
+
+TEST_F(Convergence, AnEventOfNegativeLengthTravels) {
+    laptop.record("window", {span(100, 700, "a")});
+    laptop.hl_sync({"sync", "--mode", "push"});
+    desktop.hl_sync({"sync", "--mode", "pull"});
+
+    // It begins after the newest that the desktop holds, and ends before that one begins.
+    laptop.record("window", {span(200, 260, "b")});
+    laptop.beat("window", span(300, 50, "c"), 0);
+    laptop.hl_sync({"sync", "--mode", "push"});
+    EXPECT_THAT(desktop.hl_sync({"sync", "--mode", "pull"}), HasSubstr("Pulled 2 new events"));
+    EXPECT_EQ(desktop.events("window-synced-from-laptop"), laptop.events("window"));
 }
 
 TEST_F(Convergence, ACopyOfSeveralPagesThatIsKilledIsCompletedExactly) {
