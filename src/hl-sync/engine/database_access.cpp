@@ -42,6 +42,11 @@ Result<std::int64_t> DatabaseAccess::get_event_count(std::string_view bucket_id)
     return error_as_text(store_.get_event_count(bucket_id));
 }
 
+Result<std::int64_t> DatabaseAccess::count_events(std::string_view bucket_id, Timestamp start,
+                                                  Timestamp end) {
+    return error_as_text(store_.get_event_count(bucket_id, start, end));
+}
+
 Result<> DatabaseAccess::for_each_page(std::string_view bucket_id, std::optional<Timestamp> from,
                                        PageVisitor visit) {
     datastore::PageRequest request{.from = from, .size = kPageSize};

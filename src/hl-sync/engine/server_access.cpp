@@ -57,6 +57,10 @@ Result<std::int64_t> ServerAccess::get_event_count(std::string_view bucket_id) {
     return error_as_text(client_.get_event_count(bucket_id, std::nullopt, std::nullopt));
 }
 
+Result<std::int64_t> ServerAccess::count_events(std::string_view bucket_id, Timestamp start, Timestamp end) {
+    return error_as_text(client_.get_event_count(bucket_id, start, end));
+}
+
 Result<> ServerAccess::for_each_page(std::string_view bucket_id, std::optional<Timestamp> from,
                                      PageVisitor visit) {
     return page_oldest_first({*this, bucket_id}, from, visit);

@@ -1,43 +1,61 @@
 #include "hl-sync/engine/whole_events.h"
 
 #include <algorithm>
-#include <set>
 
 #include "hl-sync/engine/pager.h"
 
 namespace hl::sync {
 namespace {
 
-// How many events a read down may bring for each event whose start it looks for. A request for one event
-// costs about as much as a list of that many.
+// How many events a read down may bring beyond the interval for each event that began before it. A request
+// for one event costs about as much as a list of that many.
 constexpr std::uint64_t kReadDownFactor = 64;
 
 }  // namespace
 
 Result<std::vector<Event>> WholeEvents::overlapping(Timestamp start, Timestamp end, Timestamp latest) {
-    HL_TRY_ASSIGN(std::vector<Event> events,
-                  bucket_.store.get_events(bucket_.id, {.start = start, .end = end}));
-    std::erase_if(events, [&](const Event& event) { return event.timestamp > latest; });
+    HL_TRY_ASSIGN(const std::int64_t in_interval, bucket_.store.count_events(bucket_.id, start, end));
+    if (in_interval == 0) return std::vector<Event>();
+    HL_TRY_ASSIGN(const std::int64_t at_start, bucket_.store.count_events(bucket_.id, start, start));
+    const auto count_reaching = [&](const std::vector<Event>& events) {
+        return std::ranges::count_if(events, [&](const Event& event) {
+            return event.timestamp <= start && event_end_time(event) >= start;
+        });
+    };
 
-    std::map<std::int64_t, Timestamp> ends;
-    std::size_t began_earlier = 0;  // as far as this read can tell
+    // Read down from `end`, which cuts nothing but what reaches past it, to where those that overlap `start`
+    // most likely began.
+    const std::uint64_t limit =
+        static_cast<std::uint64_t>(in_interval) + 1 + kReadDownFactor * static_cast<std::uint64_t>(at_start);
+    HL_TRY_ASSIGN(std::vector<Event> events,
+                  bucket_.store.get_events(bucket_.id, {.end = end, .limit = limit}));
+    std::erase_if(events, [&](const Event& event) { return event.timestamp > latest; });
+    if (events.empty()) return events;
+
+    // More may begin at the earliest instant read than the limit let through.
+    complete_ = {events.back().timestamp, latest};
+    std::vector<Event> overlapping;
     for (Event& event : events) {
         if (event.id && may_be_cut(event, end)) {
             HL_TRY_ASSIGN(event, fetched(event));
         }
+        if (event_end_time(event) >= start) overlapping.push_back(event);
         if (!event.id) continue;
-        ends.emplace(*event.id, event_end_time(event));
-        if (event.timestamp == start && !known_.contains(*event.id)) ++began_earlier;
+        by_start_.emplace(event.timestamp, *event.id);
+        known_.insert_or_assign(*event.id, std::move(event));
     }
-    if (began_earlier > 0) HL_TRY(read_down(start, began_earlier, ends));
 
-    for (Event& event : events) {
-        // One that begins at `start` cannot be told from one that began earlier and was cut there.
-        if (event.id && event.timestamp == start) {
-            HL_TRY_ASSIGN(event, fetched(event));
+    // Those that began further down show only cut at `start`, and are fetched.
+    if (count_reaching(overlapping) < at_start) {
+        HL_TRY_ASSIGN(const std::vector<Event> cut,
+                      bucket_.store.get_events(bucket_.id, {.start = start, .end = start}));
+        for (const Event& event : cut) {
+            if (!event.id || known_.contains(*event.id)) continue;
+            HL_TRY_ASSIGN(Event whole, fetched(event));
+            overlapping.push_back(std::move(whole));
         }
     }
-    return events;
+    return overlapping;
 }
 
 Result<std::vector<Event>> WholeEvents::at(Timestamp instant) {
@@ -61,25 +79,6 @@ Result<std::vector<Event>> WholeEvents::at(Timestamp instant) {
         }
     }
     return events;
-}
-
-Result<> WholeEvents::read_down(Timestamp start, std::size_t count,
-                                const std::map<std::int64_t, Timestamp>& ends) {
-    const std::uint64_t limit = kReadDownFactor * count + 1;
-    HL_TRY_ASSIGN(std::vector<Event> events,
-                  bucket_.store.get_events(bucket_.id, {.end = start, .limit = limit}));
-    if (events.empty()) return {};
-    // More may begin at the earliest instant read than the limit let through.
-    complete_ = {events.back().timestamp, start};
-    for (Event& event : events) {
-        if (!event.id) continue;
-        // Cut at `start`, where its end is known.
-        if (const auto end = ends.find(*event.id); end != ends.end())
-            event.duration = end->second - event.timestamp;
-        by_start_.emplace(event.timestamp, *event.id);
-        known_.insert_or_assign(*event.id, std::move(event));
-    }
-    return {};
 }
 
 Result<Event> WholeEvents::fetched(const Event& event) {

@@ -10,8 +10,8 @@
 namespace hl::sync {
 
 // Reads one bucket's events whole from a store that cuts them at a request's bounds, and fetches each by id
-// at most once. Where an event that began before a request's start began shows among the events read down
-// from there; only those that began too far down for that read are fetched.
+// at most once. A read down from the end of an interval brings each event with its start, and cuts only what
+// reaches past that end; only what began too far down for that read to be worth it is fetched.
 class WholeEvents {
 public:
     explicit WholeEvents(BucketRef bucket) : bucket_(bucket) {}
@@ -19,14 +19,10 @@ public:
     // Those that overlap the closed interval from `start` to `end` and begin by `latest`, newest first.
     [[nodiscard]] Result<std::vector<Event>> overlapping(Timestamp start, Timestamp end, Timestamp latest);
 
-    // Those that begin at `instant` and do not end before it.
+    // Those that begin at `instant`.
     [[nodiscard]] Result<std::vector<Event>> at(Timestamp instant);
 
 private:
-    // The events that begin at `start` or up to `count` times a good many earlier, each as it would be were
-    // it not cut at `start`: `ends` hold the ends of those that overlap it.
-    Result<> read_down(Timestamp start, std::size_t count, const std::map<std::int64_t, Timestamp>& ends);
-
     Result<Event> fetched(const Event& event);
 
     BucketRef bucket_;
