@@ -236,7 +236,7 @@ public:
     // A run past a page costs every later pass, so it comes only when `long_run` allows it, and then once.
     void make_one(bool long_run) {
         Events events = source_.events();
-        switch (events.empty() ? 0 : below(16)) {
+        switch (events.empty() ? 0 : below(17)) {
             case 0:
             case 1:
             case 2:
@@ -257,6 +257,9 @@ public:
             case 12: return add_behind(events);
             case 13: return add_longer_than_the_window(events);
             case 14: return remove_beside_a_twin(events);
+            case 15:
+                if (below(2) == 0) return add_of_negative_length(events);
+                [[fallthrough]];
             default: source_.remove(*pick(events).id);
         }
     }
@@ -292,6 +295,13 @@ private:
         const Timestamp end = event_end_time(*std::ranges::max_element(events, {}, event_end_time));
         source_.write({{.timestamp = start,
                         .duration = end - start + std::chrono::seconds(below(20)),
+                        .data = data()}});
+    }
+
+    // As heartbeats and imports may store it: after the newest start, and often ending before it.
+    void add_of_negative_length(const Events& events) {
+        source_.write({{.timestamp = events.front().timestamp + std::chrono::seconds(1 + below(5)),
+                        .duration = -std::chrono::seconds(1 + below(20)),
                         .data = data()}});
     }
 
