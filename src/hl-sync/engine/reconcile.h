@@ -8,8 +8,8 @@
 namespace hl::sync {
 
 struct Reconciled {
-    std::size_t duplicates =
-        0;  // of the source's events that reach the resume point, those the destination holds
+    // Of the source's events that reach the resume point, those that the destination holds.
+    std::size_t duplicates = 0;
     std::int64_t deleted = 0;  // of the destination's events
 };
 
