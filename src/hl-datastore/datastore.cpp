@@ -290,10 +290,7 @@ std::uint64_t DatastoreHandle::failed_commits() const {
 
 DatastoreResponse<> DatastoreHandle::close() const {
     kWorkerLog.info("Sending close request to database");
-    auto closed = worker_->send_request([](WorkerState& state) -> DatastoreResponse<> {
-        state.quit_requested = true;
-        return {};
-    });
+    auto closed = worker_->close();
     // A request that came after another close, or waited behind one, finds the file closed already.
     if (!closed && worker_->has_closed()) return {};
     if (!closed) kWorkerLog.warn("Error closing database: {}", closed.error());

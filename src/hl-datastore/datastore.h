@@ -146,8 +146,9 @@ public:
     // and keeps its entries only while the number stays. Never blocks.
     [[nodiscard]] std::uint64_t failed_commits() const;
 
-    // Commits, folds the write-ahead log into the file and closes it. Later requests fail. The error, which
-    // is logged too, says that the file is not closed so: the commit failed, or the worker ended without one.
+    // Commits, folds the write-ahead log into the file and closes it. Later requests fail, and so does a read
+    // that is under way or waits: a program that is ending cannot wait for a long one. The error, which is
+    // logged too, says that the file is not closed so: the commit failed, or the worker ended without one.
     DatastoreResponse<> close() const;
 
 private:

@@ -22,6 +22,8 @@ constexpr int kMostBlockedCopySteps = 10;
 // In milliseconds, as SQLite's own handler pauses: most locks are held for a moment, and a connection of
 // another process tells nobody when it lets go of one.
 constexpr std::array<int, 12> kLockRetryPauses{1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+// Steps of SQLite's machine between two questions whether to cut a read short: some microseconds.
+constexpr int kStepsBetweenReadCuts = 1000;
 
 Error last_error(sqlite3* connection) {
     return {sqlite3_errcode(connection), utf8::lossy(sqlite3_errmsg(connection))};
@@ -81,6 +83,25 @@ struct Connection::LockWait {
         if (wait.give_up) return wait.give_up->pause(pause) ? 1 : 0;
         std::this_thread::sleep_for(pause);
         return 1;
+    }
+};
+
+// Asked by SQLite while a statement runs; 1 makes that fail with SQLITE_INTERRUPT.
+struct Connection::ReadCut {
+    sqlite3* connection;
+    std::function<bool()> wanted;
+
+    static int on_progress(void* context) {
+        const auto& cut = *static_cast<ReadCut*>(context);
+        return cut.wanted() && !is_writing(cut.connection) ? 1 : 0;
+    }
+
+    static bool is_writing(sqlite3* connection) {
+        for (sqlite3_stmt* each = sqlite3_next_stmt(connection, nullptr); each != nullptr;
+             each = sqlite3_next_stmt(connection, each)) {
+            if (sqlite3_stmt_busy(each) != 0 && sqlite3_stmt_readonly(each) == 0) return true;
+        }
+        return false;
     }
 };
 
@@ -240,6 +261,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     handle_.reset();
     handle_ = std::move(other.handle_);
     lock_wait_ = std::move(other.lock_wait_);
+    read_cut_ = std::move(other.read_cut_);
     statements_ = std::move(other.statements_);
     return *this;
 }
@@ -271,6 +293,10 @@ std::int64_t Connection::last_insert_row_id() const {
     return sqlite3_last_insert_rowid(handle_.get());
 }
 
+std::int64_t Connection::total_changes() const {
+    return sqlite3_total_changes64(handle_.get());
+}
+
 bool Connection::in_transaction() const {
     return sqlite3_get_autocommit(handle_.get()) == 0;
 }
@@ -294,6 +320,11 @@ SqlResult<> Connection::copy_into(Connection& destination) {
 
 void Connection::interrupt() {
     sqlite3_interrupt(handle_.get());
+}
+
+void Connection::cut_reads_short_when(std::function<bool()> wanted) {
+    read_cut_ = std::make_unique<ReadCut>(ReadCut{handle_.get(), std::move(wanted)});
+    sqlite3_progress_handler(handle_.get(), kStepsBetweenReadCuts, &ReadCut::on_progress, read_cut_.get());
 }
 
 void Connection::give_up_waiting_on(StopPause* give_up) {

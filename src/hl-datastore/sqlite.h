@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -187,6 +188,8 @@ public:
     }
 
     [[nodiscard]] std::int64_t last_insert_row_id() const;
+    // The rows that its INSERT, UPDATE and DELETE statements have changed since it was opened.
+    [[nodiscard]] std::int64_t total_changes() const;
     // SQLite ends a transaction by itself after some failures, a full disk among them.
     [[nodiscard]] bool in_transaction() const;
 
@@ -195,6 +198,11 @@ public:
 
     // Makes the running statement fail. Any thread may call this.
     void interrupt();
+
+    // Until the next call, `wanted` is asked now and then while a statement runs, on the thread that runs it.
+    // When it says so, a statement that only reads fails as interrupted and leaves the transaction as it was.
+    // One that writes goes on to its end: cut short inside a transaction, it would roll back all of it.
+    void cut_reads_short_when(std::function<bool()> wanted);
 
     // Until the next call, a wait for a lock that is held elsewhere pauses through `give_up`, and ends as
     // soon as a stop is requested there, from any thread; its statement then fails as if the busy timeout had
@@ -207,10 +215,12 @@ private:
         void operator()(sqlite3* connection) const;
     };
     struct LockWait;
+    struct ReadCut;
 
     Connection(sqlite3* handle, std::chrono::milliseconds busy_timeout);
 
     std::unique_ptr<LockWait> lock_wait_;  // where it stays while the connection moves
+    std::unique_ptr<ReadCut> read_cut_;    // the same
     std::unique_ptr<sqlite3, Closer> handle_;
     std::map<std::string, Statement::Handle, std::less<>> statements_;
 };

@@ -109,6 +109,11 @@ DatastoreResponse<> DatastoreWorker::await(DatastoreCommand command, RequestLeng
         "Failed to receive response, datastore worker died while handling request: RecvError"));
 }
 
+DatastoreResponse<> DatastoreWorker::close() {
+    cut_reads_short();
+    return await([](WorkerState& state) { state.quit_requested = true; }, RequestLength::Short);
+}
+
 // The last reply goes out when the file is closed and the queue refuses requests: its caller counts on both.
 void DatastoreWorker::run(const std::stop_token& give_up) {
     const auto last_reply = open_and_serve(give_up);
@@ -134,6 +139,10 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::st
     connection.give_up_waiting_on(nullptr);
     WorkerState state{.store = std::move(store), .is_reader = mode_ == DatastoreOpenMode::Reader};
     load_privacy_filters(state.privacy_rules, connection);
+    // A request that has written must end whole, or fail whole with its transaction.
+    connection.cut_reads_short_when([this, &connection] {
+        return cuts_reads_short_ && changes_before_request_ == connection.total_changes();
+    });
 
     HeldReply held;
     while (!state.quit_requested) {
@@ -211,7 +220,9 @@ DatastoreResponse<> DatastoreWorker::execute(DatastoreCommand command, WorkerSta
         load_privacy_filters(state.privacy_rules, state.store.connection());
         caches_are_stale_ = false;
     }
+    changes_before_request_ = state.store.connection().total_changes();
     command(state);
+    changes_before_request_.reset();
     return {};
 }
 

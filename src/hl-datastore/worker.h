@@ -66,6 +66,15 @@ public:
     // holds the file as any request does. The error says why it could not, and the worker has then ended.
     [[nodiscard]] Result<> wait_until_open();
 
+    // Cuts short the reads under way and waiting, then has the worker commit its last transaction and end.
+    // Any thread but the worker's may call this.
+    [[nodiscard]] DatastoreResponse<> close();
+
+    // From now on, cuts short each request while it reads, until it has changed something: the request then
+    // fails, and the transaction keeps the writes answered before it, which the next commit makes durable. A
+    // stop does so, since it cannot wait for the end of a long read. Any thread may call this.
+    void cut_reads_short() { cuts_reads_short_ = true; }
+
     [[nodiscard]] std::uint64_t failed_commits() const { return failed_commits_; }
     // Whether it has committed its last transaction and ended.
     [[nodiscard]] bool has_closed() const { return closed_; }
@@ -106,6 +115,9 @@ private:
     std::atomic<bool> closed_ = false;
     std::mutex start_failure_mutex_;
     std::optional<std::string> start_failure_;
+    std::atomic<bool> cuts_reads_short_ = false;
+    // What the connection had changed when the request under way began; none between requests.
+    std::optional<std::int64_t> changes_before_request_;
     bool caches_are_stale_ = false;
     std::jthread integrity_check_;
     // Gives up as the destruction of the last handle does.

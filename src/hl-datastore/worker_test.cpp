@@ -94,6 +94,75 @@ TEST(Worker, WhileALongRequestRunsTheFileHoldsWhatWasAnsweredBeforeIt) {
     must(worker.send_request([](WorkerState&) -> DatastoreResponse<> { return {}; }, RequestLength::Long));
 }
 
+// A read that runs until it is cut short.
+constexpr std::string_view kEndlessRead =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n";
+
+DatastoreError as_datastore_error(const sqlite::Error& error) {
+    return internal_error("{}", error.diagnostic());
+}
+
+// A stop cannot wait for the end of a query over years of events, and closes the file with what was answered
+// before it.
+TEST(Worker, AStopCutsShortTheReadThatItServesAndKeepsWhatWasAnsweredBeforeIt) {
+    const DatabaseFile file;
+    file.create({bucket_with("b")});
+    DatastoreWorker worker(DatastoreOpenMode::File, file.path(), {.commit_interval = std::chrono::hours(1)});
+    must(worker.send_request([](WorkerState& state) {
+        state.uncommitted_events += 1;
+        return state.store.insert_events("b", events_from("0..1 answered"));
+    }));
+
+    std::promise<sqlite::Connection*> reading;
+    auto read = std::async(std::launch::async, [&] {
+        return worker.send_request([&](WorkerState& state) -> DatastoreResponse<std::int64_t> {
+            reading.set_value(&state.store.connection());
+            return state.store.connection()
+                .query_value<std::int64_t>(kEndlessRead)
+                .map_error(as_datastore_error);
+        });
+    });
+    sqlite::Connection* const connection = reading.get_future().get();
+    auto closed = std::async(std::launch::async, [&] { return worker.close(); });
+    if (closed.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+        connection->interrupt();  // so that the test ends
+        ADD_FAILURE() << "the read was not cut short";
+    }
+    EXPECT_TRUE(closed.get());
+    EXPECT_THAT(error_of(read.get()).text, HasSubstr("SqliteError(9, \"interrupted\")"));
+    EXPECT_EQ(file.number("SELECT count(*) FROM events"), 1);
+}
+
+// Cut short, either would roll back the whole transaction.
+TEST(Worker, AStopLetsAWriteAndTheReadsOfARequestThatHasWrittenRunToTheirEnd) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a write that reads much",
+         "INSERT INTO key_value SELECT 'k' || i, '', 0 FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+         "SELECT i + 1 FROM n LIMIT 200000) SELECT i FROM n)"},
+        {"a read after a write",
+         "INSERT INTO key_value VALUES ('k', '', 0); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+         "FROM n LIMIT 200000) SELECT count(*) FROM n"},
+    };
+    for (const auto& [name, sql] : cases) {
+        SCOPED_TRACE(name);
+        const DatabaseFile file;
+        file.create({bucket_with("b")});
+        DatastoreWorker worker(DatastoreOpenMode::File, file.path(),
+                               {.commit_interval = std::chrono::hours(1)});
+        must(worker.send_request([](WorkerState& state) {
+            state.uncommitted_events += 1;
+            return state.store.insert_events("b", events_from("0..1 answered"));
+        }));
+        EXPECT_TRUE(worker.send_request([&](WorkerState& state) -> DatastoreResponse<> {
+            worker.cut_reads_short();
+            return state.store.connection().execute_batch(sql).map_error(as_datastore_error);
+        }));
+        EXPECT_TRUE(worker.close());
+        EXPECT_EQ(file.number("SELECT count(*) FROM events"), 1);
+        EXPECT_GE(file.number("SELECT count(*) FROM key_value WHERE key LIKE 'k%'"), 1);
+    }
+}
+
 // An import into a bucket that holds events reads what lies in their span, then writes them: neither
 // commits by itself, and either may outlast a stop.
 TEST(Worker, AnImportsStepsFindWhatWasAnsweredBeforeThemCommitted) {
