@@ -60,7 +60,10 @@ DatastoreResponse<std::vector<Event>> read_events(sqlite::Connection& connection
     }
     if (!found) {
         DatastoreError error = read_failure(bucket_id, found.error());
-        if (mode != Clipped && mode != Raw) return fail(std::move(error));
+        // What a damaged file leaves may be worth showing, but a read that a stop cut short is not the
+        // bucket.
+        if ((mode != Clipped && mode != Raw) || found.error().is_interruption())
+            return fail(std::move(error));
         kStoreLog.warn("{}", error.text);
     }
     return events;

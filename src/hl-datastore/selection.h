@@ -18,7 +18,8 @@ struct EventSelection {
     std::optional<std::uint64_t> limit;
 };
 
-// Whether events are cut at the selection's bounds, and what becomes of a read in a damaged file.
+// Whether events are cut at the selection's bounds, and what becomes of a read in a damaged file. A read that
+// is cut short, as a close does, fails in every mode.
 enum class EventReadMode {
     //                  cut   an unreadable row   SQLite fails midway
     Clipped,          // yes  is skipped          gives the events so far

@@ -133,6 +133,22 @@ TEST(Worker, AStopCutsShortTheReadThatItServesAndKeepsWhatWasAnsweredBeforeIt) {
     EXPECT_EQ(file.number("SELECT count(*) FROM events"), 1);
 }
 
+// The events up to the cut are no answer: a sum over them would be wrong.
+TEST(Worker, AReadOfEventsThatAStopCutsShortFailsInEveryMode) {
+    const DatabaseFile file;
+    file.create({bucket_with("b", bulky_events(2'000))});
+    DatastoreWorker worker(DatastoreOpenMode::File, file.path(), {});
+    using enum EventReadMode;
+    for (const EventReadMode mode : {Clipped, Raw, Strict, CompleteClipped, CompleteRaw}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        EXPECT_THAT(error_of(worker.send_request([&](WorkerState& state) {
+                        worker.cut_reads_short();
+                        return state.store.get_events("b", {}, mode);
+                    })).text,
+                    HasSubstr("interrupted"));
+    }
+}
+
 // Cut short, either would roll back the whole transaction.
 TEST(Worker, AStopLetsAWriteAndTheReadsOfARequestThatHasWrittenRunToTheirEnd) {
     const std::pair<const char*, const char*> cases[] = {
