@@ -75,8 +75,9 @@ int run_daemon(const CliArgs& args) {
     }
     const Result<> outcome =
         stop.stop_requested() ? Result<>() : serve(*prepared, user_config, stop.get_token());
-    const bool closed =
+    const Result<> closed =
         shutdown_datastore(prepared->server.datastore, std::move(prepared->server.database_lock));
+    if (!closed) print_error_line("Error: {}", closed.error());
     return outcome && closed ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 

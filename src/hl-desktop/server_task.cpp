@@ -6,6 +6,15 @@
 #include "hl-desktop/logging.h"
 
 namespace hl::desktop {
+namespace {
+
+Result<> unfinished_shutdown(std::string_view reason) {
+    auto failure = fail("Database shutdown did not finish: {}; pending writes may be lost", reason);
+    kDesktopLog.error("{}", failure.value());
+    return failure;
+}
+
+}  // namespace
 
 ServerTask::ServerTask(std::unique_ptr<server::ServerState> state, const server::HLConfig& config)
     : started_(start(std::move(state), config, {})) {}
@@ -38,8 +47,8 @@ Result<> ServerTask::wait() {
     return started_;
 }
 
-bool shutdown_datastore(const datastore::DatastoreHandle& datastore, platform::File database_lock,
-                        std::chrono::milliseconds patience) {
+Result<> shutdown_datastore(const datastore::DatastoreHandle& datastore, platform::File database_lock,
+                            std::chrono::milliseconds patience) {
     std::promise<datastore::DatastoreResponse<>> done;
     std::future<datastore::DatastoreResponse<>> closed = done.get_future();
     // The thread's own copy of the handle spares the caller the wait in the last copy's destructor. The lock
@@ -49,16 +58,12 @@ bool shutdown_datastore(const datastore::DatastoreHandle& datastore, platform::F
     });
     if (closed.wait_for(patience) != std::future_status::ready) {
         closer.detach();
-        kDesktopLog.error("Database shutdown did not finish: timed out; pending writes may be lost");
-        return false;
+        return unfinished_shutdown("timed out");
     }
     closer.join();
     const auto outcome = closed.get();
-    if (!outcome) {
-        kDesktopLog.error("Database shutdown did not finish: {}; pending writes may be lost",
-                          outcome.error());
-    }
-    return outcome.has_value();
+    if (!outcome) return unfinished_shutdown(fmt::format("{}", outcome.error()));
+    return {};
 }
 
 }  // namespace hl::desktop

@@ -44,10 +44,11 @@ private:
     Result<> started_;
 };
 
-// Commits and closes. False, and logged, when that fails or takes longer than `patience`: a stuck disk must
-// not keep the program from ending. `database_lock` is let go once the datastore has closed, also when that
-// comes after the time-out, so that no next server opens the file while this one may still write.
-bool shutdown_datastore(const datastore::DatastoreHandle& datastore, platform::File database_lock,
-                        std::chrono::milliseconds patience = std::chrono::seconds(5));
+// Commits and closes. The error, which is logged too, says that this failed or took longer than `patience`: a
+// stuck disk must not keep the program from ending. `database_lock` is let go once the datastore has closed,
+// also when that comes after the time-out, so that no next server opens the file while this one may still
+// write.
+Result<> shutdown_datastore(const datastore::DatastoreHandle& datastore, platform::File database_lock,
+                            std::chrono::milliseconds patience = std::chrono::seconds(5));
 
 }  // namespace hl::desktop

@@ -26,8 +26,9 @@ TEST(ShutdownDatastore, GivesUpOnAWorkerThatIsStuckAndHoldsItsLockUntilItHasClos
     platform::File lock = open_lock();
     ASSERT_TRUE(must(lock.try_lock()));
 
-    EXPECT_FALSE(shutdown_datastore(store, std::move(lock), 20ms));
-    EXPECT_EQ(log.count("pending writes may be lost"), 1U);
+    const std::string reason = "Database shutdown did not finish: timed out; pending writes may be lost";
+    EXPECT_EQ(shutdown_datastore(store, std::move(lock), 20ms).error(), reason);
+    EXPECT_EQ(log.count(reason), 1U);
     // A next server would open the file while this one may still write to it.
     platform::File next_server = open_lock();
     EXPECT_FALSE(must(next_server.try_lock()));

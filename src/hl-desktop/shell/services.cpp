@@ -26,7 +26,7 @@ bool Services::stop() {
     modules_->stop_all_modules();
     server_.stop();
     server_watch_.join();
-    closed_ = shutdown_datastore(datastore_, std::move(database_lock_));
+    closed_ = shutdown_datastore(datastore_, std::move(database_lock_)).has_value();
     return closed_;
 }
 
