@@ -43,9 +43,13 @@ DatastoreResponse<std::int64_t> durable_if_any(WorkerState& state, DatastoreResp
     return changes;
 }
 
-// More than one transaction collects: writing or checking them takes a while.
+// A request with more events than this is long: it may be an import, whose writing or checking can take
+// longer than a stop waits for the worker. The number is the commit threshold's, but the decision is another:
+// that one bounds what a crash may cost.
+constexpr std::size_t kMostEventsOfAShortRequest = 100;
+
 RequestLength length_of(std::span<const Event> events) {
-    return events.size() > kMostUncommittedEvents ? RequestLength::Long : RequestLength::Short;
+    return events.size() > kMostEventsOfAShortRequest ? RequestLength::Long : RequestLength::Short;
 }
 
 DatastoreResponse<> put_in_force(WorkerState& state, std::string_view key, DatastoreResponse<> written) {

@@ -17,17 +17,17 @@ constexpr std::chrono::seconds kPauseBeforeNextBegin{1};
 // Tries until it succeeds, and gives the time of that attempt. None when nobody is left to serve, or when
 // the worker is to give up waiting.
 std::optional<Clock::time_point> begin_transaction(sqlite::Connection& connection, DatastoreOpenMode mode,
-                                                   StopPause& give_up) {
+                                                   StopPause& waits) {
     do {
         const auto began = Clock::now();
         // Nothing is left uncommitted before a transaction, so a wait here may end without loss.
-        connection.give_up_waiting_on(&give_up);
+        connection.give_up_waiting_on(&waits);
         const auto begun = connection.execute_batch(is_writable(mode) ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
         connection.give_up_waiting_on(nullptr);
         if (begun) return began;
-        if (give_up.stop_requested()) break;
+        if (waits.stop_requested()) break;
         kWorkerLog.error("Unable to start transaction! {}", begun.error());
-    } while (give_up.pause(kPauseBeforeNextBegin));
+    } while (waits.pause(kPauseBeforeNextBegin));
     return std::nullopt;
 }
 
@@ -80,8 +80,9 @@ DatastoreWorker::DatastoreWorker(DatastoreOpenMode mode, std::filesystem::path p
         requests_.close();
         return;
     }
-    give_up_.emplace(options_.give_up,
-                     [give_up = thread_.get_stop_source()]() mutable { give_up.request_stop(); });
+    stop_on_give_up_.emplace(options_.give_up, [thread_stop = thread_.get_stop_source()]() mutable {
+        thread_stop.request_stop();
+    });
 }
 
 DatastoreWorker::~DatastoreWorker() {
@@ -130,10 +131,10 @@ void DatastoreWorker::run(const std::stop_token& give_up) {
     if (last_reply) last_reply->send();
 }
 
-Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::stop_token& stop) {
-    StopPause give_up(stop);
+Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::stop_token& give_up) {
+    StopPause waits(give_up);
     // A migration or an import that gives up is rolled back, and nobody has been told that it was done.
-    HL_TRY_ASSIGN(auto connection, open_connection(mode_, path_, give_up));
+    HL_TRY_ASSIGN(auto connection, open_connection(mode_, path_, waits));
     if (mode_ == DatastoreOpenMode::File) integrity_check_ = start_background_check(path_);
     HL_TRY_ASSIGN(auto store, prepare_store(connection, mode_, options_));
     connection.give_up_waiting_on(nullptr);
@@ -147,13 +148,13 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::st
     HeldReply held;
     while (!state.quit_requested) {
         held.send();
-        held = serve_transaction(state, give_up);
+        held = serve_transaction(state, waits);
     }
     return held;
 }
 
-DatastoreWorker::HeldReply DatastoreWorker::serve_transaction(WorkerState& state, StopPause& give_up) {
-    const auto began = begin_transaction(state.store.connection(), mode_, give_up);
+DatastoreWorker::HeldReply DatastoreWorker::serve_transaction(WorkerState& state, StopPause& waits) {
+    const auto began = begin_transaction(state.store.connection(), mode_, waits);
     if (!began) {
         state.quit_requested = true;
         return {};

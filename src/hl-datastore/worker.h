@@ -99,8 +99,8 @@ private:
     [[nodiscard]] DatastoreResponse<> await(DatastoreCommand command, RequestLength length);
 
     void run(const std::stop_token& give_up);
-    [[nodiscard]] Result<HeldReply> open_and_serve(const std::stop_token& stop);
-    [[nodiscard]] HeldReply serve_transaction(WorkerState& state, StopPause& give_up);
+    [[nodiscard]] Result<HeldReply> open_and_serve(const std::stop_token& give_up);
+    [[nodiscard]] HeldReply serve_transaction(WorkerState& state, StopPause& waits);
     [[nodiscard]] HeldReply serve_until_commit(WorkerState& state,
                                                std::chrono::steady_clock::time_point began);
     [[nodiscard]] std::optional<Request> next_request();
@@ -121,7 +121,7 @@ private:
     bool caches_are_stale_ = false;
     std::jthread integrity_check_;
     // Gives up as the destruction of the last handle does.
-    std::optional<std::stop_callback<std::function<void()>>> give_up_;
+    std::optional<std::stop_callback<std::function<void()>>> stop_on_give_up_;
     std::jthread thread_;  // last, so that it is joined before anything that it uses is gone
 };
 
