@@ -63,16 +63,21 @@ TEST(Worker, ADurableOperationHasCommittedWhenItReturns) {
     }
 }
 
+// One event in the bucket "b", which the worker has not committed yet.
+void answer_a_write(DatastoreWorker& worker) {
+    must(worker.send_request([](WorkerState& state) {
+        state.uncommitted_events += 1;
+        return state.store.insert_events("b", events_from("0..1 answered"));
+    }));
+}
+
 // An import can take longer than a stop waits for the worker, and the process then ends with what the file
 // holds. The request here stands in for an import, which a test could not hold up.
 TEST(Worker, WhileALongRequestRunsTheFileHoldsWhatWasAnsweredBeforeIt) {
     const DatabaseFile file;
     file.create({bucket_with("b")});
     DatastoreWorker worker(DatastoreOpenMode::File, file.path(), {.commit_interval = std::chrono::hours(1)});
-    must(worker.send_request([](WorkerState& state) {
-        state.uncommitted_events += 1;
-        return state.store.insert_events("b", events_from("0..1 answered"));
-    }));
+    answer_a_write(worker);
 
     std::promise<void> started;
     std::promise<void> finish;
@@ -108,10 +113,7 @@ TEST(Worker, AStopCutsShortTheReadThatItServesAndKeepsWhatWasAnsweredBeforeIt) {
     const DatabaseFile file;
     file.create({bucket_with("b")});
     DatastoreWorker worker(DatastoreOpenMode::File, file.path(), {.commit_interval = std::chrono::hours(1)});
-    must(worker.send_request([](WorkerState& state) {
-        state.uncommitted_events += 1;
-        return state.store.insert_events("b", events_from("0..1 answered"));
-    }));
+    answer_a_write(worker);
 
     std::promise<sqlite::Connection*> reading;
     auto read = std::async(std::launch::async, [&] {
@@ -165,10 +167,7 @@ TEST(Worker, AStopLetsAWriteAndTheReadsOfARequestThatHasWrittenRunToTheirEnd) {
         file.create({bucket_with("b")});
         DatastoreWorker worker(DatastoreOpenMode::File, file.path(),
                                {.commit_interval = std::chrono::hours(1)});
-        must(worker.send_request([](WorkerState& state) {
-            state.uncommitted_events += 1;
-            return state.store.insert_events("b", events_from("0..1 answered"));
-        }));
+        answer_a_write(worker);
         EXPECT_TRUE(worker.send_request([&](WorkerState& state) -> DatastoreResponse<> {
             worker.cut_reads_short();
             return state.store.connection().execute_batch(sql).map_error(as_datastore_error);
