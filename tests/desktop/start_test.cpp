@@ -15,6 +15,16 @@ Outcome run_daemon(const TempHome& home, std::uint16_t port, const EnvironmentCh
     return run(home.command("hl-desktop", {"--daemon", "--port", std::to_string(port)}, extra));
 }
 
+// A second daemon of the profile, on a port of its own, that must end at once and leave that port alone.
+void expect_refused_as_in_use(const TempHome& home) {
+    const std::uint16_t port = free_port();
+    const Outcome second = run_daemon(home, port);
+    EXPECT_EQ(second.exit_code, 1U);
+    EXPECT_EQ(second.err, fmt::format("Error: database {} is in use by another Horalog server\n",
+                                      home.server_dir() / "sqlite.db"));
+    EXPECT_FALSE(answers(port));
+}
+
 std::string log_of(const TempHome& home) {
     return must(platform::read_file(home.desktop_log()));
 }
@@ -165,12 +175,7 @@ TEST(DesktopDaemon, EndsBeforeItListensWhenItsDatabaseCannotBeOpened) {
 TEST(DesktopDaemon, ASecondOneOfAProfileFailsAtOnceAndLeavesTheFirstAlone) {
     const TempHome home;
     Daemon first(home);
-    const std::uint16_t port = free_port();
-    const Outcome second = run_daemon(home, port);
-    EXPECT_EQ(second.exit_code, 1U);
-    EXPECT_EQ(second.err, fmt::format("Error: database {} is in use by another Horalog server\n",
-                                      home.server_dir() / "sqlite.db"));
-    EXPECT_FALSE(answers(port));
+    expect_refused_as_in_use(home);
     EXPECT_EQ(lock_waits_in(home), 0U);
     const auto bucket =
         http_post(first.port(), "/api/0/buckets/b", R"({"type":"t","client":"c","hostname":"h"})");
@@ -192,12 +197,7 @@ TEST(DesktopDaemon, ASecondOneOfAMigratedProfileFailsAtOnceBeforeItsHistoryRecov
     ASSERT_EQ(entries_named(home.server_dir(), ".windows-recovery-selected").size(), 1U);
     ASSERT_EQ(entries_named(home.app_dir(), "hl-server.recovery-pending-").size(), 1U);
 
-    const std::uint16_t port = free_port();
-    const Outcome second = run_daemon(home, port);
-    EXPECT_EQ(second.exit_code, 1U);
-    EXPECT_EQ(second.err, fmt::format("Error: database {} is in use by another Horalog server\n",
-                                      home.server_dir() / "sqlite.db"));
-    EXPECT_FALSE(answers(port));
+    expect_refused_as_in_use(home);
     EXPECT_EQ(http_get(first.port(), "/api/0/buckets/window/events/count").body, "3");
 }
 
@@ -212,10 +212,7 @@ TEST(DesktopDaemon, ASecondOneFailsAtOnceBeforeAFolderMigrationCouldMoveTheFirst
     const std::filesystem::path roaming = home.roaming_app_data() / "horalog/hl-server";
     put_history(roaming / "sqlite.db", {4'000'000'000});
 
-    const Outcome second = run_daemon(home, free_port());
-    EXPECT_EQ(second.exit_code, 1U);
-    EXPECT_EQ(second.err, fmt::format("Error: database {} is in use by another Horalog server\n",
-                                      home.server_dir() / "sqlite.db"));
+    expect_refused_as_in_use(home);
     EXPECT_TRUE(platform::is_file(roaming / "sqlite.db"));
     EXPECT_TRUE(entries_named(home.app_dir(), "hl-server.").empty());
     EXPECT_EQ(http_get(first.port(), "/api/0/buckets/b").status, 200);
