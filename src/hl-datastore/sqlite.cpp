@@ -65,10 +65,10 @@ const char* begin_statement(Transaction::Kind kind) {
 }  // namespace
 
 // In place of SQLite's busy timeout, which only the time can end. Only the connection's own thread waits
-// here; other threads reach it through `give_up`.
+// here; other threads reach it through `waits`.
 struct Connection::LockWait {
     std::chrono::milliseconds timeout;
-    StopPause* give_up = nullptr;
+    StopPause* waits = nullptr;
     std::chrono::milliseconds waited{0};
 
     // Whether to try again. SQLite numbers the attempts of each wait from 0.
@@ -80,7 +80,7 @@ struct Connection::LockWait {
             std::min(std::chrono::milliseconds(kLockRetryPauses[step]), wait.timeout - wait.waited);
         if (pause.count() <= 0) return 0;
         wait.waited += pause;
-        if (wait.give_up) return wait.give_up->pause(pause) ? 1 : 0;
+        if (wait.waits) return wait.waits->pause(pause) ? 1 : 0;
         std::this_thread::sleep_for(pause);
         return 1;
     }
@@ -327,8 +327,8 @@ void Connection::cut_reads_short_when(std::function<bool()> wanted) {
     sqlite3_progress_handler(handle_.get(), kStepsBetweenReadCuts, &ReadCut::on_progress, read_cut_.get());
 }
 
-void Connection::give_up_waiting_on(StopPause* give_up) {
-    lock_wait_->give_up = give_up;
+void Connection::give_up_waiting_on(StopPause* waits) {
+    lock_wait_->waits = waits;
     sqlite3_busy_handler(handle_.get(), &LockWait::on_busy, lock_wait_.get());
 }
 

@@ -204,11 +204,11 @@ public:
     // One that writes goes on to its end: cut short inside a transaction, it would roll back all of it.
     void cut_reads_short_when(std::function<bool()> wanted);
 
-    // Until the next call, a wait for a lock that is held elsewhere pauses through `give_up`, and ends as
+    // Until the next call, a wait for a lock that is held elsewhere pauses through `waits`, and ends as
     // soon as a stop is requested there, from any thread; its statement then fails as if the busy timeout had
     // run out. None: the wait lasts the busy timeout. From the first call on, the connection pauses between
     // its attempts on its own, not through SQLite's sleep.
-    void give_up_waiting_on(StopPause* give_up);
+    void give_up_waiting_on(StopPause* waits);
 
 private:
     struct Closer {

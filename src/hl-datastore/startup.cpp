@@ -62,9 +62,9 @@ Result<> run_legacy_import(DatastoreInstance& store, const DatastoreOptions& opt
 }  // namespace
 
 Result<Connection> open_connection(DatastoreOpenMode mode, const std::filesystem::path& path,
-                                   StopPause& give_up) {
+                                   StopPause& waits) {
     HL_TRY_ASSIGN(Connection connection, open_in_mode(mode, path));
-    connection.give_up_waiting_on(&give_up);
+    connection.give_up_waiting_on(&waits);
     if (!is_writable(mode)) return connection;
 
     HL_TRY_ASSIGN(const auto journal_mode, connection.query_value<std::string>("PRAGMA journal_mode = WAL")

@@ -15,10 +15,9 @@ namespace hl::datastore {
 }
 
 // A writable one has a write-ahead log, and each of its commits is on the disk when it returns. It gives up
-// waiting for locks on `give_up` (`Connection::give_up_waiting_on`).
+// waiting for locks on `waits` (`Connection::give_up_waiting_on`).
 [[nodiscard]] Result<sqlite::Connection> open_connection(DatastoreOpenMode mode,
-                                                         const std::filesystem::path& path,
-                                                         StopPause& give_up);
+                                                         const std::filesystem::path& path, StopPause& waits);
 
 // Migrates the schema where the mode allows it, and runs the legacy import if the options ask for it. A
 // failed import is rolled back and is no error.
