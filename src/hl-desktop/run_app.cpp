@@ -70,6 +70,7 @@ int run_daemon(const CliArgs& args) {
     const UserConfig user_config = load_config().config;
     auto prepared = prepare_daemon(user_config, args, stop.get_token());
     if (!prepared) {
+        kDesktopLog.error("{}", prepared.error().message);
         print_error_line("{}", prepared.error().message);
         return EXIT_FAILURE;
     }

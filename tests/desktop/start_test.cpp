@@ -136,9 +136,10 @@ TEST(DesktopDaemon, SaysWhyItCannotStart) {
         const Outcome outcome = run_daemon(home, free_port());
         EXPECT_EQ(outcome.exit_code, c.exit_code) << c.message;
         EXPECT_THAT(outcome.err, StartsWith(c.message));
-        if (c.exit_code == 101) {
-            EXPECT_THAT(log_of(home), HasSubstr(c.message));
-        }
+        // The log says who speaks, so the reason stands there without the console's "Error: ".
+        std::string_view reason = c.message;
+        if (reason.starts_with("Error: ")) reason.remove_prefix(std::string_view("Error: ").size());
+        EXPECT_THAT(log_of(home), HasSubstr(std::string(reason))) << c.message;
     }
 
     // The web files are a folder: a file in its place is no reason to serve the built-in page instead.
@@ -148,6 +149,7 @@ TEST(DesktopDaemon, SaysWhyItCannotStart) {
         const Outcome outcome = run_daemon(home, free_port(), {{"HL_WEBUI_DIR", webui_dir}});
         EXPECT_EQ(outcome.exit_code, 1U) << webui_dir;
         EXPECT_EQ(outcome.err, "Path set via HL_WEBUI_DIR does not exist\n");
+        EXPECT_THAT(log_of(home), HasSubstr("Path set via HL_WEBUI_DIR does not exist"));
     }
 }
 
@@ -168,6 +170,7 @@ TEST(DesktopDaemon, EndsBeforeItListensWhenItsDatabaseCannotBeOpened) {
         EXPECT_THAT(outcome.err, StartsWith(fmt::format("Error: database {} cannot be opened: ",
                                                         home.server_dir() / "sqlite.db")));
         EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
+        EXPECT_THAT(log_of(home), HasSubstr(outcome.err.substr(0, outcome.err.size() - 1)));
         EXPECT_EQ(must(platform::read_file(home.server_dir() / file)), content);
     }
 }
