@@ -10,6 +10,7 @@
 #include "hl-platform/file_system.h"
 #include "hl-platform/socket.h"
 #include "hl-server/device_id.h"
+#include "hl-server/dirs.h"
 #include "hl-server/history_recovery.h"
 #include "hl-server/profile.h"
 

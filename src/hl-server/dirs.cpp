@@ -143,6 +143,18 @@ std::optional<fs::path> server_data_dir_for(std::string_view profile) {
     return resolve_app_dir(*root, profile_dir_name(profile), kServerDirName);
 }
 
+std::optional<fs::path> database_file_path(std::string_view profile) {
+    const auto folder = server_data_dir_for(profile);
+    if (!folder) return std::nullopt;
+    return *folder / database_file_name(profile);
+}
+
+std::optional<fs::path> database_target_path(std::string_view profile) {
+    const auto root = platform::local_app_data_folder();
+    if (!root) return std::nullopt;
+    return *root / profile_dir_name(profile) / kServerDirName / database_file_name(profile);
+}
+
 std::optional<fs::path> module_log_dir(std::string_view module) {
     auto folder = program::log_dir(profile_dir_name(stored_profile()), module);
     if (folder) program::or_fatal_stop(platform::create_folders(*folder), "Unable to create log dir");

@@ -43,6 +43,14 @@ inline constexpr std::string_view kServerDirName = "hl-server";
 [[nodiscard]] std::optional<std::filesystem::path> server_data_dir();
 [[nodiscard]] std::optional<std::filesystem::path> server_data_dir_for(std::string_view profile);
 
+// The profile's database, in the folder that the migration has settled on. None when the system has no folder
+// for application data.
+[[nodiscard]] std::optional<std::filesystem::path> database_file_path(std::string_view profile);
+
+// Where the profile's database belongs before the folder migration has had its say; nothing is created or
+// moved. None when the system has no folder for application data.
+[[nodiscard]] std::optional<std::filesystem::path> database_target_path(std::string_view profile);
+
 // The stored profile's log folder for a module, created; that failing is a fatal stop.
 [[nodiscard]] std::optional<std::filesystem::path> module_log_dir(std::string_view module);
 

@@ -2,7 +2,6 @@
 
 #include "hl-datastore/recovery.h"
 #include "hl-platform/file_system.h"
-#include "hl-platform/known_folders.h"
 #include "hl-program/fatal.h"
 #include "hl-program/profile.h"
 #include "hl-server/dirs.h"
@@ -103,18 +102,6 @@ Result<> recover_pending_history(const fs::path& database, bool mark_legacy_impo
     }
     for (const fs::path& record : records) HL_TRY(apply_record(database, record, mark_legacy_import));
     return {};
-}
-
-std::optional<fs::path> database_target_path(std::string_view profile) {
-    const auto root = platform::local_app_data_folder();
-    if (!root) return std::nullopt;
-    return *root / profile_dir_name(profile) / kServerDirName / database_file_name(profile);
-}
-
-std::optional<fs::path> database_file_path(std::string_view profile) {
-    const auto folder = server_data_dir_for(profile);
-    if (!folder) return std::nullopt;
-    return *folder / database_file_name(profile);
 }
 
 void recover_database_history(const fs::path& database, std::string_view profile) {

@@ -10,14 +10,6 @@
 
 namespace hl::server {
 
-// Where the profile's database belongs before the folder migration has had its say; nothing is created or
-// moved. None when the system has no folder for application data.
-[[nodiscard]] std::optional<std::filesystem::path> database_target_path(std::string_view profile);
-
-// The profile's database, in the folder that the migration has settled on. Nothing is recovered yet. None
-// when the system has no folder for application data.
-[[nodiscard]] std::optional<std::filesystem::path> database_file_path(std::string_view profile);
-
 // `recover_pending_history` for the profile's database; a recovery that fails is a fatal stop. Recovery
 // writes into the database, so only the server that holds it may call this.
 void recover_database_history(const std::filesystem::path& database, std::string_view profile);
