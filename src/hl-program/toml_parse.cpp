@@ -25,6 +25,7 @@
 
 #include "hl-base/text.h"
 #include "hl-base/utf8.h"
+#include "hl-program/text_positions.h"
 #include "hl-program/toml.h"
 
 namespace hl::program {
@@ -36,20 +37,10 @@ using Kind = TomlNode::Kind;
 // Turns toml++'s tree, which counts lines and characters and sorts members by name, into ours.
 class TreeBuilder {
 public:
-    explicit TreeBuilder(std::string_view text) : text_(text) {
-        constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-        line_starts_.push_back(text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\n') line_starts_.push_back(i + 1);
-        }
-    }
+    explicit TreeBuilder(std::string_view text) : text_(text), positions_(text) {}
 
     std::size_t offset_of(toml::source_position position) const {
-        std::size_t offset = line_starts_[std::clamp<std::size_t>(position.line, 1, line_starts_.size()) - 1];
-        for (std::size_t column = 1; column < position.column && offset < text_.size(); ++column) {
-            offset += utf8::decode(text_.substr(offset)).length;
-        }
-        return offset;
+        return positions_.offset_of(position.line, position.column);
     }
 
     TomlNode root(const toml::table& table) const { return {.children = members(table)}; }
@@ -105,7 +96,7 @@ private:
     }
 
     std::string_view text_;
-    std::vector<std::size_t> line_starts_;
+    TextPositions positions_;
 };
 
 struct SyntaxError {

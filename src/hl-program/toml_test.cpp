@@ -89,6 +89,24 @@ TEST(Toml, KnowsWhereEachValueStands) {
     EXPECT_EQ(root.find("r")->children[0].form, TomlNode::Form::Header);
 }
 
+TEST(Toml, KnowsWhereEachValueStandsFarAlongALongLine) {
+    std::string text = "# é\nlist = [";
+    std::vector<std::string> items;
+    for (int i = 0; i < 3000; ++i) {
+        items.push_back(i % 2 == 0 ? fmt::format("'é{}'", i) : std::to_string(i));
+        text += items.back() + ", ";
+    }
+    text += "]";
+    const TomlNode root = test::must(parse_toml(text));
+    const TomlNode& list = *root.find("list");
+    ASSERT_EQ(list.children.size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const TomlSpan span = list.children[i].span;
+        ASSERT_EQ(text.substr(span.begin, span.end - span.begin), items[i]) << i;
+    }
+    EXPECT_EQ(list.span.end, text.size());
+}
+
 TEST(Toml, QuotesStringsSoThatTheyReadBack) {
     const std::string text = "C:\\ \"é\"\b\t\n\f\r\x1B\x7F";
     const std::string quoted = quote_toml_string(text);
