@@ -63,7 +63,7 @@ void add_entry(std::string& text, const TomlNode& modules, std::string_view name
         return;
     }
     TomlArray array = TomlArray::read(text, modules);
-    push_array_item_formatted(array, quote_toml_string(name));
+    push_array_item_formatted(array, quote_toml_string(name), line_break_of(text));
     replace_value(text, modules, array.text());
 }
 

@@ -1,5 +1,6 @@
 #include "hl-desktop/config_edit.h"
 
+#include "hl-base/text.h"
 #include "hl-desktop/user_config.h"
 #include "hl-platform/file_system.h"
 #include "support/log_capture.h"
@@ -38,7 +39,7 @@ TEST(ConfigEdit, ANewEntryFollowsTheLayoutOfTheList) {
                                 {"[]", "[\n  \"x\"\n]"},
                                 {"[\n    'a',\n]", "[\n    'a',\n    \"x\",\n]"},
                                 {"[\n\t'a' # one, two\n\t]", "[\n\t'a', # one, two\n\t\"x\"\n\t]"},
-                                {"[\r\n  'a',\r\n]", "[\r\n  'a',\r\n  \"x\",\n]"},
+                                {"[\r\n  'a',\r\n]", "[\r\n  'a',\r\n  \"x\",\r\n]"},
                                 {"[ { name = 'x' } ]", "[ { name = 'x' } ]"},
                             });
 }
@@ -100,6 +101,28 @@ TEST(ConfigEdit, AListOfTablesGainsAndLosesWholeTables) {
          // A subtable's header names it too, but a dotted key behind that header would land in the subtable.
          {"[[autostart.modules]]\nname = 'x'\n[autostart.more]\n",
           "[autostart.more]\n\n[autostart]\nmodules = []\n"}});
+}
+
+TEST(ConfigEdit, NewLinesEndAsTheLinesOfTheFileDo) {
+    const auto crlf = [](std::string_view text) { return replace_all(text, "\n", "\r\n"); };
+    const std::string list = "# x\n[autostart]\nmodules = ";
+    for (const auto& [before, after] : std::vector<Edit>{
+             {list + "[]\n", list + "[\n  \"x\"\n]\n"},
+             {list + "[\n  'a',\n]\n", list + "[\n  'a',\n  \"x\",\n]\n"},
+             {list + "[\n  'a' # A\n]\n", list + "[\n  'a', # A\n  \"x\"\n]\n"},
+             {list + "[\n  'a']", list + "[\n  'a',\n  \"x\"\n]"},
+             {"[[autostart.modules]]\nname = 'a'",
+              "[[autostart.modules]]\nname = 'a'\n\n[[autostart.modules]]\nname = \"x\"\n"},
+         }) {
+        expect_edits(true, {{crlf(before), crlf(after)}});
+    }
+    expect_edits(false, {{crlf("[[autostart.modules]]\nname = 'x'\nargs = '-v'\n[updates]\n"),
+                          crlf("[updates]\n\n[autostart]\nmodules = []\n\n[module_args]\nx = \"-v\"\n")},
+                         {crlf("autostart.modules = ['x', {name = 'x', args = '-v'}]\n[module_args]\na = ''"),
+                          crlf("autostart.modules = []\n[module_args]\na = ''\nx = \"-v\"\n")}});
+    // Where the file mixes them, a line that was there keeps its end.
+    expect_edits(true, {{"# x\r\nautostart.modules = [\n  'a',\n]",
+                         "# x\r\nautostart.modules = [\n  'a',\n  \"x\",\n]"}});
 }
 
 TEST(ConfigEdit, SaysWhatIsWrongWithTheDocument) {

@@ -1,8 +1,10 @@
 #include "hl-desktop/toml_array.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "hl-base/text.h"
+#include "hl-desktop/toml_splice.h"
 
 namespace hl::desktop {
 namespace {
@@ -17,6 +19,13 @@ std::string before_line_break(std::string_view text) {
 
 std::string from_line_break(std::string_view text) {
     return std::string(text.substr(std::min(text.find('\n'), text.size())));
+}
+
+// The text before its first line break, and the text from it on; a CR LF is one line break.
+std::pair<std::string_view, std::string_view> split_at_line_break(std::string_view text) {
+    std::size_t at = std::min(text.find('\n'), text.size());
+    if (at > 0 && at < text.size() && text[at - 1] == '\r') --at;
+    return {text.substr(0, at), text.substr(at)};
 }
 
 // The first comma of the gap between two values that is not part of a comment.
@@ -76,7 +85,7 @@ std::string TomlArray::text() const {
     return written + closing + ']';
 }
 
-void push_array_item_formatted(TomlArray& array, std::string value) {
+void push_array_item_formatted(TomlArray& array, std::string value, std::string_view line_break) {
     const std::string after = text_after_last_value(array);
     std::string indentation = "  ";
     if (!array.items.empty()) {
@@ -89,8 +98,10 @@ void push_array_item_formatted(TomlArray& array, std::string value) {
         }
         last.suffix.clear();
     }
-    array.items.push_back({before_line_break(after) + '\n' + indentation, std::move(value)});
-    array.closing = has_line_break(after) ? from_line_break(after) : "\n";
+    const auto [before, from] = split_at_line_break(after);
+    const std::string_view own_break = from.empty() ? line_break : line_break_of(from);
+    array.items.push_back({fmt::format("{}{}{}", before, own_break, indentation), std::move(value)});
+    array.closing = from.empty() ? line_break : from;
 }
 
 void remove_array_item_formatted(TomlArray& array, std::size_t index) {

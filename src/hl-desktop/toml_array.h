@@ -26,8 +26,10 @@ struct TomlArray {
     [[nodiscard]] std::string text() const;
 };
 
-// On the same line, or on a line of its own with the same indentation, as the last item stands.
-void push_array_item_formatted(TomlArray& array, std::string value);
+// On the same line, or on a line of its own with the same indentation, as the last item stands. A new line
+// ends as the line that it follows did, or with `line_break` when that was the bracket's: lines that were
+// there keep their ends.
+void push_array_item_formatted(TomlArray& array, std::string value, std::string_view line_break);
 
 // An item on a line of its own goes with that line; a comment at the end of the line before stays.
 void remove_array_item_formatted(TomlArray& array, std::size_t index);

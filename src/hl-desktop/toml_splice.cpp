@@ -68,8 +68,10 @@ std::vector<TomlSpan> sections_last_first(std::string_view text, const TomlNode&
     return sections;
 }
 
-void insert_lines(std::string& text, std::size_t offset, const std::string& lines) {
-    text.insert(offset, line_start(text, offset) == offset ? lines : '\n' + lines);
+void insert_lines(std::string& text, std::size_t offset, std::string_view lines) {
+    const std::string_view line_break = line_break_of(text);
+    const std::string own = replace_all(lines, "\n", line_break);
+    text.insert(offset, line_start(text, offset) == offset ? own : std::string(line_break) + own);
 }
 
 }  // namespace
@@ -104,6 +106,11 @@ void insert_table_after(std::string& text, const TomlNode& table, std::string_vi
 void remove_table(std::string& text, const TomlNode& table) {
     for (const TomlSpan section : sections_last_first(text, table))
         text.erase(section.begin, section.end - section.begin);
+}
+
+std::string_view line_break_of(std::string_view text) {
+    const std::size_t line_feed = text.find('\n');
+    return line_feed != std::string_view::npos && text.substr(0, line_feed).ends_with('\r') ? "\r\n" : "\n";
 }
 
 std::string toml_line(std::string_view key, std::string_view value) {
