@@ -157,6 +157,31 @@ TEST_F(Convergence, APullWithNothingNewRewritesNothing) {
     EXPECT_EQ(desktop.stored("window-synced-from-laptop"), window);
 }
 
+TEST_F(Convergence, APullBesideAFaultyRulesSettingLosesAndRewritesNothing) {
+    desktop.set("privacy_filters", R"json([{"enabled": true, "field": "what", "pattern": "Bank",
+                                           "action": "redact", "replacement": "(hidden)"}])json");
+    laptop.record("window", {span(0, 600, "Bank A")});
+    laptop.hl_sync({"sync", "--mode", "push"});
+    desktop.hl_sync({"sync", "--mode", "pull"});
+    // The server stores it, and goes on with the rules that it had.
+    desktop.set("privacy_filters", R"([{"enabled": true}])");
+
+    // Stored alike, the one inside the newest would be joined to it by a heartbeat.
+    laptop.record("window", {span(300, 500, "Bank B"), span(1200, 1800, "notes")});
+    laptop.hl_sync({"sync", "--mode", "push"});
+    const Outcome pulled = run(desktop.command({"sync", "--mode", "pull"}));
+    EXPECT_EQ(pulled.exit_code, 0U);
+    EXPECT_EQ(split(pulled.out + pulled.err, "Failed to parse privacy_filters setting").size(), 2U);
+    EXPECT_EQ(desktop.events("window-synced-from-laptop"),
+              described({span(0, 600, "(hidden)"), span(300, 500, "(hidden)"), span(1200, 1800, "notes")}));
+
+    const std::string settled = desktop.stored("window-synced-from-laptop");
+    const Outcome again = run(desktop.command({"sync", "--mode", "pull"}));
+    EXPECT_EQ(again.exit_code, 0U);
+    EXPECT_THAT(again.out + again.err, testing::Not(HasSubstr("Reconciled")));
+    EXPECT_EQ(desktop.stored("window-synced-from-laptop"), settled);
+}
+
 TEST_F(Convergence, AnEventOfNegativeLengthTravels) {
     laptop.record("window", {span(100, 700, "a")});
     laptop.hl_sync({"sync", "--mode", "push"});

@@ -52,9 +52,11 @@ public:
                                                  PageVisitor visit) = 0;
 
     // What the store would give back of each event once it had stored it: none where its privacy rules
-    // drop one. Nothing is stored.
-    [[nodiscard]] virtual Result<std::vector<std::optional<Event>>> as_stored(
-        std::string_view bucket_id, std::span<const Event> events) = 0;
+    // drop one; and none at all where it cannot tell which rules it applies, as a server that goes on with
+    // earlier rules in place of a faulty setting. Nothing is stored.
+    using StoredForms = std::optional<std::vector<std::optional<Event>>>;
+    [[nodiscard]] virtual Result<StoredForms> as_stored(std::string_view bucket_id,
+                                                        std::span<const Event> events) = 0;
 
     // A duration as the store gives it back once it has stored it.
     [[nodiscard]] virtual Duration stored_duration(Duration duration) const { return duration; }

@@ -53,12 +53,13 @@ Result<> copy_events(BucketRef source, BucketRef destination, std::optional<Time
         return {};
     }));
 
-    // The destination would join the heartbeat to its last event as its privacy rules leave the two.
+    // The destination would join the heartbeat to its last event as its privacy rules leave the two, and
+    // where it cannot tell its rules, nothing rules out a join.
     return writer.finish([&](const Event& event) -> Result<bool> {
-        HL_TRY_ASSIGN(const std::vector<std::optional<Event>> stored,
+        HL_TRY_ASSIGN(const AccessMethod::StoredForms stored,
                       destination.store.as_stored(destination.id, std::span(&event, 1)));
-        if (!stored.at(0)) return false;
-        return boundary.may_beat(*stored.at(0));
+        if (!stored || !stored->at(0)) return false;
+        return boundary.may_beat(*stored->at(0));
     });
 }
 

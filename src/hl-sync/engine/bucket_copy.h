@@ -13,9 +13,15 @@ namespace hl::sync {
 // either side ends at w or later, is made to hold on the destination what it holds on the source. An instant
 // up to n that only the source holds goes whole if one of its events reaches past r, and otherwise stays
 // behind. An empty destination takes all; with `start`, what begins from there on, and whole each instant
-// before it that reaches past it. The destination holds an event of the source when it holds it as it was
-// given or as its privacy rules would store it now, and each is written as an event of its own. Whatever
-// stops a copy, the next one completes it.
+// before it that reaches past it. Each event is written as one of its own. Whatever stops a copy, the next
+// one completes it.
+//
+// What the destination holds of the source is judged beside its privacy rules. At an instant, an event of the
+// source is paired with a held event of its own that equals it as it was given or as the rules would store it
+// now. The pairing takes in as many of those that the rules keep as it can, and then as many of those that
+// they drop; the rest of those that they keep are written, and the held events left over are deleted. Where
+// the destination cannot tell its rules, only the form as given is known, and since rules change no
+// duration, an event of the source and a held one that are both left over and last alike stay as they are.
 [[nodiscard]] Result<BucketReport> sync_bucket(BucketRef source, BucketRef destination,
                                                std::optional<Timestamp> start);
 

@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 
+#include "hl-datastore/privacy_filter.h"
 #include "hl-sync/engine/bucket_copy.h"
 #include "hl-sync/engine/copy_store_test.h"
 
@@ -21,8 +22,10 @@ bool is_older(const Event& a, const Event& b) {
 // Let n be the start of the destination's newest event and r its end. An instant up to n that the destination
 // lacks stays behind unless something there reaches past r. At an instant that only the destination holds,
 // its events stay: that deletion does not travel. And of an instant that both hold but where nothing on
-// either side reaches a week before r, or n if that is earlier, the destination keeps what it has.
-Events expected_pass(const Events& held, const Events& offered, std::optional<Timestamp> start) {
+// either side reaches a week before r, or n if that is earlier, the destination keeps what it has. What it
+// takes of the source, it holds as its privacy rules store it.
+Events expected_pass(const Events& held, const Events& offered, std::optional<Timestamp> start,
+                     const datastore::PrivacyRules& rules) {
     // The source's instants where something reaches past `edge`.
     const auto reaching_past = [&](Timestamp edge) {
         std::set<Timestamp> instants;
@@ -32,11 +35,15 @@ Events expected_pass(const Events& held, const Events& offered, std::optional<Ti
         return instants;
     };
     Events expected;
+    const auto take = [&](const Event& event) {
+        if (std::optional<Event> stored = datastore::apply_privacy_filters_to_event(rules, "b", event))
+            expected.push_back(std::move(*stored));
+    };
     if (held.empty()) {
         const std::set<Timestamp> reaching = start ? reaching_past(*start) : std::set<Timestamp>{};
-        std::ranges::copy_if(offered, std::back_inserter(expected), [&](const Event& event) {
-            return !start || event.timestamp >= *start || reaching.contains(event.timestamp);
-        });
+        for (const Event& event : offered) {
+            if (!start || event.timestamp >= *start || reaching.contains(event.timestamp)) take(event);
+        }
         return expected;
     }
     const Event& newest = *std::ranges::max_element(held, is_older);
@@ -58,7 +65,7 @@ Events expected_pass(const Events& held, const Events& offered, std::optional<Ti
         const Timestamp instant = event.timestamp;
         if (instant > newest.timestamp ||
             (held_instants.contains(instant) ? seen.contains(instant) : reaching.contains(instant)))
-            expected.push_back(event);
+            take(event);
     }
     for (const Event& event : held) {
         if (!offered_instants.contains(event.timestamp) || !seen.contains(event.timestamp))
@@ -80,11 +87,14 @@ void expect_part_of(const Events& before, const Events& goal, const Events& afte
     }
 }
 
-// Three devices in a row, as a push and then a pull link them: a server, a staging database, a server.
+// Three devices in a row, as a push and then a pull link them: a server, a staging database, a server, which
+// may have privacy rules.
 class Chain {
 public:
-    Chain() {
+    explicit Chain(std::string_view puller_rules = "[]")
+        : puller_rules_(hl::test::must(datastore::parse_privacy_filter_rules(puller_rules))) {
         for (Store& device : devices) device.hold({});
+        devices[2].set_privacy_rules(puller_rules);
     }
 
     Store& source() { return devices[0]; }
@@ -99,7 +109,8 @@ public:
             Store& into = devices.at(hop + 1);
             const std::optional<Timestamp> start = hop == 1 ? pull_start : std::nullopt;
             const Events before = into.events();
-            const Events goal = expected_pass(before, from.events(), start);
+            const Events goal = expected_pass(before, from.events(), start,
+                                              hop == 1 ? puller_rules_ : datastore::PrivacyRules{});
 
             into.writes_left = writes.value_or(1'000'000);
             const Result<BucketReport> copied = sync_bucket({from, "b"}, {into, "b"}, start);
@@ -129,6 +140,7 @@ private:
         {spawn_datastore_worker(datastore::DatastoreOpenMode::Memory), false},
     }};
     std::optional<Timestamp> pull_start;
+    datastore::PrivacyRules puller_rules_;
 };
 
 Event span_of(int from, int to, std::string_view key, json::Value value) {
@@ -274,7 +286,13 @@ public:
     int below(int bound) { return std::uniform_int_distribution(0, bound - 1)(random_); }
 
 private:
-    EventData data() { return json::Object{{below(2) == 0 ? "u" : "app", below(3)}}; }
+    // Numbers, which privacy rules pass over, and texts, which they may match.
+    EventData data() {
+        const bool number = below(2) == 0;
+        const int value = below(3);
+        if (number) return json::Object{{"u", value}};
+        return json::Object{{"app", std::to_string(value)}};
+    }
 
     // With ties, and often inside the newest event.
     void add(const Events& events, int count) {
@@ -346,19 +364,32 @@ private:
     bool ran_long_ = false;
 };
 
-class BucketCopyModelRandom : public testing::TestWithParam<unsigned> {};
+class BucketCopyModelRandom : public testing::TestWithParam<unsigned> {
+protected:
+    void make_changes(Chain& chain) {
+        RandomChanges changes(chain.source(), GetParam());
+        for (int step = 0; step < 40 && !HasFailure(); ++step) {
+            SCOPED_TRACE(step);
+            changes.make_one(GetParam() % 4 == 0 && step >= 30);
+            if (changes.below(15) == 0) chain.pull_anew_from(changes.some_instant());
+            chain.pass(changes.below(4) == 0 ? std::optional(changes.below(4)) : std::nullopt);
+        }
+        chain.pass();
+        chain.pass();
+    }
+};
 
 TEST_P(BucketCopyModelRandom, EveryPassLeavesWhatTheModelAllows) {
     Chain chain;
-    RandomChanges changes(chain.source(), GetParam());
-    for (int step = 0; step < 40 && !HasFailure(); ++step) {
-        SCOPED_TRACE(step);
-        changes.make_one(GetParam() % 4 == 0 && step >= 30);
-        if (changes.below(15) == 0) chain.pull_anew_from(changes.some_instant());
-        chain.pass(changes.below(4) == 0 ? std::optional(changes.below(4)) : std::nullopt);
-    }
-    chain.pass();
-    chain.pass();
+    make_changes(chain);
+}
+
+// The value that a rule gives stays as it is, or the destination could hold as given what its rules would
+// now store otherwise, which the model does not foresee.
+TEST_P(BucketCopyModelRandom, EveryPassLeavesWhatTheModelAllowsBesideRulesThatDropOrMakeOneEventLikeAnother) {
+    Chain chain(R"([{"enabled": true, "field": "app", "pattern": "^0$", "action": "drop"},
+                    {"enabled": true, "field": "app", "pattern": "^1$", "action": "redact", "replacement": "2"}])");
+    make_changes(chain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seed, BucketCopyModelRandom, testing::Range(1U, 17U));

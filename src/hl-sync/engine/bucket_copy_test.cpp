@@ -38,6 +38,17 @@ protected:
         EXPECT_EQ(described(destination.events()), described(expected));
     }
 
+    // A pass that tries to write fails, since the store refuses it.
+    void expect_writes_nothing() {
+        const Events before = destination.events();
+        destination.writes_left = 0;
+        const Result<BucketReport> copied = copy();
+        destination.writes_left = 1'000'000;
+        ASSERT_TRUE(copied) << copied.error();
+        EXPECT_EQ(copied->events_new, 0);
+        EXPECT_EQ(described(destination.events()), described(before));
+    }
+
     test::TempDir folder;
     Store source{spawn_datastore_worker(datastore::DatastoreOpenMode::Memory), GetParam()};
     Store destination{spawn_datastore_worker(datastore::DatastoreOpenMode::Memory), false};
@@ -228,6 +239,79 @@ TEST_P(BucketCopy, LeavesWhatItStoredAsItWasWhenTheDestinationsRulesChange) {
             EXPECT_THAT(copied, Contains(testing::Field(&Event::id, event.id)));
         }
     }
+}
+
+TEST_P(BucketCopy, RemovesWhatTheSourceEditsIntoAFormThatTheDestinationsRulesDrop) {
+    destination.set_privacy_rules(
+        R"([{"enabled": true, "field": "what", "pattern": "secret", "action": "drop"}])");
+    const struct {
+        const char* what;
+        Events edited;
+        Events kept;
+    } cases[] = {
+        {"alone at its instant", {span(0, 5, "a secret"), span(9, 10, "b")}, {span(9, 10, "b")}},
+        {"the newest", {span(0, 5, "a"), span(9, 10, "b secret")}, {span(0, 5, "a")}},
+    };
+    for (const auto& [what, edited, kept] : cases) {
+        SCOPED_TRACE(what);
+        destination.hold({});
+        source.hold({span(0, 5, "a"), span(9, 10, "b")});
+        must(copy());
+        source.hold(edited);
+        expect_settles_at(kept);
+    }
+}
+
+TEST_P(BucketCopy, PairsEachEventWithAHeldOneOfItsOwnWhereTheRulesMakeOneLikeAnother) {
+    const struct {
+        const char* what;
+        const char* rules;
+        Events offered;
+        Events stored;
+    } cases[] = {
+        {"one's stored form is another's as given",
+         R"([{"enabled": true, "field": "what", "pattern": "^b$", "action": "redact", "replacement": "c"},
+             {"enabled": true, "field": "what", "pattern": "^a$", "action": "redact", "replacement": "b"}])",
+         {span(0, 5, "a"), span(0, 5, "b"), span(9, 10, "d")},
+         {span(0, 5, "b"), span(0, 5, "c"), span(9, 10, "d")}},
+        {"a dropped one as given is another's stored form",
+         R"json([{"enabled": true, "field": "what", "pattern": "hidden", "action": "drop"},
+                 {"enabled": true, "field": "what", "pattern": "Private", "action": "redact",
+                  "replacement": "(hidden)"}])json",
+         {span(0, 5, "(hidden)"), span(0, 5, "Private"), span(9, 10, "d")},
+         {span(0, 5, "(hidden)"), span(9, 10, "d")}},
+    };
+    for (const auto& [what, rules, offered, stored] : cases) {
+        SCOPED_TRACE(what);
+        destination.hold({});
+        destination.set_privacy_rules(rules);
+        source.hold(offered);
+        must(copy());
+        EXPECT_EQ(described(destination.events()), described(stored));
+        expect_writes_nothing();
+    }
+}
+
+TEST_P(BucketCopy, LosesAndRewritesNothingWhereItCannotTellTheDestinationsRules) {
+    destination.set_privacy_rules(kRedactBanks);
+    source.hold({span(0, 600, "Bank A"), span(700, 800, "Bank C")});
+    must(copy());
+    // The store goes on with the rules that it had.
+    destination.set_privacy_rules("[{}]");
+    destination.rules_unknown = true;
+    expect_writes_nothing();
+
+    source.write({span(720, 760, "Bank B"), span(900, 1000, "notes")});
+    expect_settles_at({span(0, 600, "(hidden)"), span(700, 800, "(hidden)"), span(720, 760, "(hidden)"),
+                       span(900, 1000, "notes")});
+    expect_writes_nothing();
+
+    // Rules change no duration, so a held event that lasts otherwise than the source's is no form of it.
+    Event grown = source.events().back();
+    grown.duration = seconds(650);
+    source.write({grown});
+    expect_settles_at({span(0, 650, "(hidden)"), span(700, 800, "(hidden)"), span(720, 760, "(hidden)"),
+                       span(900, 1000, "notes")});
 }
 
 TEST_P(BucketCopy, ReadsEachEventOnceAndNoMoreWhenManyReachAcrossTheWindowsStart) {

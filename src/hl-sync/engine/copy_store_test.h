@@ -55,6 +55,9 @@ public:
         ++fetched[event_id];
         return DatabaseAccess::get_event(id, event_id);
     }
+    Result<StoredForms> as_stored(std::string_view id, std::span<const Event> events) override {
+        return rules_unknown ? StoredForms() : DatabaseAccess::as_stored(id, events);
+    }
     Result<> insert_events(std::string_view id, Events events) override {
         EXPECT_LE(events.size(), kPageSize);
         return writes_left-- > 0 ? DatabaseAccess::insert_events(id, std::move(events)) : fail("stopped");
@@ -86,6 +89,8 @@ public:
     void beat(Event event) const { hl::test::must(handle_.heartbeat("b", std::move(event), 0.0)); }
     void remove(std::int64_t id) const { hl::test::must(handle_.delete_events_by_id("b", std::array{id})); }
 
+    // As a server whose setting of the rules is faulty, which goes on with those it had and cannot tell them.
+    bool rules_unknown = false;
     int writes_left = 1'000'000;
     int heartbeats = 0;
     int reads = 0;                        // of events, by either call

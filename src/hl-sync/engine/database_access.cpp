@@ -58,9 +58,12 @@ Result<> DatabaseAccess::for_each_page(std::string_view bucket_id, std::optional
     return {};
 }
 
-Result<std::vector<std::optional<Event>>> DatabaseAccess::as_stored(std::string_view bucket_id,
-                                                                    std::span<const Event> events) {
-    return error_as_text(store_.filter_events(bucket_id, events));
+Result<AccessMethod::StoredForms> DatabaseAccess::as_stored(std::string_view bucket_id,
+                                                            std::span<const Event> events) {
+    // The worker judges with the very rules that it stores with.
+    HL_TRY_ASSIGN(std::vector<std::optional<Event>> stored,
+                  error_as_text(store_.filter_events(bucket_id, events)));
+    return StoredForms(std::move(stored));
 }
 
 Result<> DatabaseAccess::insert_events(std::string_view bucket_id, std::vector<Event> events) {

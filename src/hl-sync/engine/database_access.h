@@ -24,8 +24,7 @@ public:
     Result<std::int64_t> count_events(std::string_view bucket_id, Timestamp start, Timestamp end) override;
     Result<> for_each_page(std::string_view bucket_id, std::optional<Timestamp> from,
                            PageVisitor visit) override;
-    Result<std::vector<std::optional<Event>>> as_stored(std::string_view bucket_id,
-                                                        std::span<const Event> events) override;
+    Result<StoredForms> as_stored(std::string_view bucket_id, std::span<const Event> events) override;
     Result<> insert_events(std::string_view bucket_id, std::vector<Event> events) override;
     Result<> heartbeat(std::string_view bucket_id, const Event& event, double pulsetime) override;
     Result<> delete_events(std::string_view bucket_id, std::span<const std::int64_t> event_ids) override;

@@ -1,6 +1,8 @@
 #include "hl-sync/engine/reconcile.h"
 
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,7 +18,8 @@ namespace {
 constexpr Duration kWindow = std::chrono::days(7);
 
 // An event of the source, and the two forms in which the destination may hold it: as it was given, which
-// stays when a privacy rule is made later, and as its rules would store it now, none when they drop it.
+// stays when a privacy rule is made later, and as its rules would store it now, none when they drop it, and
+// as given where those rules cannot be known.
 struct Offer {
     Event event;
     Event given;
@@ -32,19 +35,109 @@ struct Instant {
 using Instants = std::map<Timestamp, Instant>;
 
 // The source's events are compared as the destination would hold them once written, or a pass with nothing
-// new would rewrite every event that the destination stores otherwise than it was given.
-Result<> offer(BucketRef destination, std::vector<Event> events, Instants& instants) {
-    if (events.empty()) return {};
-    HL_TRY_ASSIGN(std::vector<std::optional<Event>> stored,
-                  destination.store.as_stored(destination.id, events));
+// new would rewrite every event that the destination stores otherwise than it was given. False where the
+// destination cannot tell its rules; each event then counts as kept as it was given.
+Result<bool> offer(BucketRef destination, std::vector<Event> events, Instants& instants) {
+    if (events.empty()) return true;
+    HL_TRY_ASSIGN(AccessMethod::StoredForms stored, destination.store.as_stored(destination.id, events));
     for (std::size_t i = 0; i < events.size(); ++i) {
         Event given = events[i];
         given.duration = destination.store.stored_duration(given.duration);
+        std::optional<Event> kept = stored ? std::move(stored->at(i)) : given;
         Instant& instant = instants[events[i].timestamp];
-        instant.offered.push_back({std::move(events[i]), std::move(given), std::move(stored.at(i))});
+        instant.offered.push_back({std::move(events[i]), std::move(given), std::move(kept)});
     }
-    return {};
+    return stored.has_value();
 }
+
+// The held events of one instant, alike ones as one kind with a place for each, and the offers paired with
+// them. An offer may take a place of the kind of either of its forms.
+class Pairing {
+public:
+    explicit Pairing(const std::vector<Event>& held) {
+        for (const Event& event : held) {
+            std::optional<std::size_t> kind = kind_of(event);
+            if (!kind) {
+                kind = kinds_.size();
+                kinds_.emplace_back();
+                by_duration_.emplace(event.duration, *kind);
+            }
+            kinds_[*kind].held.push_back(&event);
+        }
+    }
+
+    // Pairs the offer with a free place, moving offers paired before to a place of their other form where
+    // that makes room. Of all ways to pair, adding offers one by one keeps the most paired. False when it
+    // finds no way.
+    bool add(const Offer& offer) {
+        const std::size_t added = forms_.size();
+        Forms& forms = forms_.emplace_back();
+        forms = {kind_of(offer.given), offer.stored ? kind_of(*offer.stored) : std::nullopt};
+        if (forms[0] == forms[1]) forms[1].reset();
+
+        // Breadth first, so that no chain of moves is followed on the stack.
+        std::map<std::size_t, Move> reached;
+        std::deque<std::size_t> queue;
+        const auto reach = [&](std::size_t moved, std::optional<std::size_t> from) {
+            for (const std::optional<std::size_t>& kind : forms_[moved]) {
+                if (kind && kind != from && reached.try_emplace(*kind, Move{moved, from}).second)
+                    queue.push_back(*kind);
+            }
+        };
+        reach(added, std::nullopt);
+        for (; !queue.empty(); queue.pop_front()) {
+            Kind& kind = kinds_[queue.front()];
+            if (kind.paired.size() < kind.held.size()) {
+                shift_into(queue.front(), reached);
+                return true;
+            }
+            for (const std::size_t paired : kind.paired) reach(paired, queue.front());
+        }
+        return false;
+    }
+
+    [[nodiscard]] std::vector<const Event*> unpaired() const {
+        std::vector<const Event*> events;
+        for (const Kind& kind : kinds_) {
+            events.insert(events.end(), kind.held.begin() + std::ssize(kind.paired), kind.held.end());
+        }
+        return events;
+    }
+
+private:
+    struct Kind {
+        std::vector<const Event*> held;
+        std::vector<std::size_t> paired;  // offers, no more than held events
+    };
+    using Forms = std::array<std::optional<std::size_t>, 2>;
+    // An offer that takes a place of a kind, leaving its place of the kind `from`, if any.
+    struct Move {
+        std::size_t offer;
+        std::optional<std::size_t> from;
+    };
+
+    [[nodiscard]] std::optional<std::size_t> kind_of(const Event& form) const {
+        const auto [first, last] = by_duration_.equal_range(form.duration);
+        const auto found = std::find_if(first, last, [&](const auto& kind) {
+            return kinds_[kind.second].held.front()->data == form.data;
+        });
+        return found == last ? std::nullopt : std::optional(found->second);
+    }
+
+    // Each offer on the way by which the kind `free` was reached moves into the place that the next one left.
+    void shift_into(std::size_t free, const std::map<std::size_t, Move>& reached) {
+        for (std::optional<std::size_t> into = free; into;) {
+            const Move& move = reached.at(*into);
+            kinds_[*into].paired.push_back(move.offer);
+            if (move.from) std::erase(kinds_[*move.from].paired, move.offer);
+            into = move.from;
+        }
+    }
+
+    std::vector<Kind> kinds_;
+    std::multimap<Duration, std::size_t> by_duration_;
+    std::vector<Forms> forms_;  // of each offer added, the kinds of its two forms
+};
 
 struct Edit {
     std::vector<Event> missing;
@@ -53,31 +146,37 @@ struct Edit {
     [[nodiscard]] bool empty() const { return missing.empty() && stale.empty(); }
 };
 
-// What makes the destination hold at this instant just what it would hold of the source's events there. Each
-// of those is paired with the first held event of the same duration and data, in either of its forms: first
-// as it was given, then as it would be stored. As both sides list an instant in much the same order, that is
-// nearly always the first it tries.
-Edit compare(const Instant& instant) {
-    std::multimap<Duration, const Event*> unpaired;
-    for (const Event& event : instant.held) unpaired.emplace(event.duration, &event);
-    const auto pair = [&](const Event& form) {
-        const auto [first, last] = unpaired.equal_range(form.duration);
-        const auto held = std::find_if(
-            first, last, [&](const auto& candidate) { return candidate.second->data == form.data; });
-        if (held == last) return false;
-        unpaired.erase(held);
-        return true;
-    };
+// Privacy rules change no duration, so where they are not known, a held event may yet be the stored form of
+// an unpaired offer that lasts as long; both are left as they are.
+void keep_what_cannot_be_judged(std::vector<const Offer*>& missing, std::vector<const Event*>& stale) {
+    std::set<Duration> missing_lengths;
+    for (const Offer* offer : missing) missing_lengths.insert(offer->given.duration);
+    std::set<Duration> undecided;
+    for (const Event* event : stale) {
+        if (missing_lengths.contains(event->duration)) undecided.insert(event->duration);
+    }
+    std::erase_if(missing, [&](const Offer* offer) { return undecided.contains(offer->given.duration); });
+    std::erase_if(stale, [&](const Event* event) { return undecided.contains(event->duration); });
+}
 
-    std::vector<const Offer*> unmatched;
+// What makes the destination hold at this instant what it would hold of the source's events there, as
+// `sync_bucket` pairs them. Those that the rules keep are paired first, since one that they drop needs no
+// held event, and may keep one only where no other needs it.
+Edit compare(const Instant& instant, bool rules_known) {
+    Pairing pairing(instant.held);
+    std::vector<const Offer*> missing;
     for (const Offer& offer : instant.offered) {
-        if (!pair(offer.given)) unmatched.push_back(&offer);
+        if (offer.stored && !pairing.add(offer)) missing.push_back(&offer);
     }
+    for (const Offer& offer : instant.offered) {
+        if (!offer.stored) static_cast<void>(pairing.add(offer));
+    }
+    std::vector<const Event*> stale = pairing.unpaired();
+    if (!rules_known) keep_what_cannot_be_judged(missing, stale);
+
     Edit edit;
-    for (const Offer* offer : unmatched) {
-        if (offer->stored && !pair(*offer->stored)) edit.missing.emplace_back(offer->event).id.reset();
-    }
-    for (const auto& [unused, event] : unpaired) {
+    for (const Offer* offer : missing) edit.missing.emplace_back(offer->event).id.reset();
+    for (const Event* event : stale) {
         if (event->id) edit.stale.push_back(*event->id);
     }
     return edit;
@@ -133,7 +232,7 @@ Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, c
 
     Instants instants;
     for (Event& event : held) instants[event.timestamp].held.push_back(std::move(event));
-    HL_TRY(offer(destination, std::move(offered), instants));
+    HL_TRY_ASSIGN(const bool rules_known, offer(destination, std::move(offered), instants));
 
     Reconciled reconciled;
     const auto count_duplicates = [&](const Instant& instant) {
@@ -153,11 +252,10 @@ Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, c
             count_duplicates(instant);
             continue;
         }
-        if (std::ranges::none_of(instant.offered,
-                                 [](const Offer& offer) { return offer.stored.has_value(); }))
-            continue;
+        // An instant that only the destination holds keeps what it holds.
+        if (instant.offered.empty()) continue;
 
-        Edit change = compare(instant);
+        Edit change = compare(instant, rules_known);
         if (!change.empty()) edited.push_back(timestamp);
         std::ranges::move(change.missing, std::back_inserter(edit.missing));
         std::ranges::move(change.stale, std::back_inserter(edit.stale));

@@ -1,6 +1,7 @@
 #include "hl-sync/engine/server_access.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "hl-base/log.h"
 #include "hl-datastore/privacy_filter.h"
@@ -66,19 +67,29 @@ Result<> ServerAccess::for_each_page(std::string_view bucket_id, std::optional<T
     return page_oldest_first({*this, bucket_id}, from, visit);
 }
 
-Result<std::vector<std::optional<Event>>> ServerAccess::as_stored(std::string_view bucket_id,
-                                                                  std::span<const Event> events) {
+Result<AccessMethod::StoredForms> ServerAccess::as_stored(std::string_view bucket_id,
+                                                          std::span<const Event> events) {
     HL_TRY_ASSIGN(const json::Value setting, error_as_text(client_.get_setting("privacy_filters")));
     datastore::PrivacyRules rules;
-    // Rules that the server cannot read either leave it with those it had, which it does not tell.
-    if (!setting.is_null())
-        rules =
-            datastore::parse_privacy_filter_rules(json::to_text(setting)).value_or(datastore::PrivacyRules{});
+    if (!setting.is_null()) {
+        Result<datastore::PrivacyRules> read = datastore::parse_privacy_filter_rules(json::to_text(setting));
+        // The server then goes on with rules that it had before, which nothing tells.
+        if (!read) {
+            if (!std::exchange(told_of_faulty_rules_, true)) {
+                kLog.warn(
+                    " ! Failed to parse privacy_filters setting, so each event is written as one of its own, "
+                    "and none is rewritten that the server's rules may have changed: {}",
+                    read.error());
+            }
+            return StoredForms();
+        }
+        rules = std::move(*read);
+    }
     std::vector<std::optional<Event>> stored = datastore::preview_privacy_filters(rules, bucket_id, events);
     for (std::optional<Event>& event : stored) {
         if (event) event->duration = stored_duration(event->duration);
     }
-    return stored;
+    return StoredForms(std::move(stored));
 }
 
 Duration ServerAccess::stored_duration(Duration duration) const {

@@ -21,8 +21,7 @@ public:
     Result<std::int64_t> count_events(std::string_view bucket_id, Timestamp start, Timestamp end) override;
     Result<> for_each_page(std::string_view bucket_id, std::optional<Timestamp> from,
                            PageVisitor visit) override;
-    Result<std::vector<std::optional<Event>>> as_stored(std::string_view bucket_id,
-                                                        std::span<const Event> events) override;
+    Result<StoredForms> as_stored(std::string_view bucket_id, std::span<const Event> events) override;
     [[nodiscard]] Duration stored_duration(Duration duration) const override;
     Result<> insert_events(std::string_view bucket_id, std::vector<Event> events) override;
     Result<> heartbeat(std::string_view bucket_id, const Event& event, double pulsetime) override;
@@ -30,6 +29,7 @@ public:
 
 private:
     const client::HlClient& client_;
+    bool told_of_faulty_rules_ = false;
 };
 
 }  // namespace hl::sync
