@@ -241,6 +241,15 @@ TEST_P(BucketCopy, LeavesWhatItStoredAsItWasWhenTheDestinationsRulesChange) {
     }
 }
 
+TEST_P(BucketCopy, StoresAgainWithinTheWeekWhatARuleRemovedLaterHadChanged) {
+    destination.set_privacy_rules(kRedactBanks);
+    source.hold({span(-2 * kWeek, 5 - 2 * kWeek, "bank"), span(0, 5, "bank"), span(9, 10, "notes")});
+    must(copy());
+    destination.set_privacy_rules("[]");
+    expect_settles_at(
+        {span(-2 * kWeek, 5 - 2 * kWeek, "(hidden)"), span(0, 5, "bank"), span(9, 10, "notes")});
+}
+
 TEST_P(BucketCopy, RemovesWhatTheSourceEditsIntoAFormThatTheDestinationsRulesDrop) {
     destination.set_privacy_rules(
         R"([{"enabled": true, "field": "what", "pattern": "secret", "action": "drop"}])");
