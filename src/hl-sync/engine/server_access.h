@@ -29,7 +29,7 @@ public:
 
 private:
     const client::HlClient& client_;
-    bool told_of_faulty_rules_ = false;
+    bool told_of_faulty_rules_ = false;  // once a pass, however many buckets it copies
 };
 
 }  // namespace hl::sync
