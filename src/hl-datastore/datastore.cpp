@@ -52,6 +52,18 @@ RequestLength length_of(std::span<const Event> events) {
     return events.size() > kMostEventsOfAShortRequest ? RequestLength::Long : RequestLength::Short;
 }
 
+DatastoreResponse<std::vector<Event>> store_events(WorkerState& state, std::string_view bucket_id,
+                                                   std::vector<Event> events) {
+    apply_privacy_filters(state.privacy_rules, bucket_id, events);
+    if (events.empty()) return {};
+    auto stored = state.store.insert_events(bucket_id, std::move(events));
+    // A list that fails midway may have replaced the last event; one that is refused has changed nothing.
+    if (stored || stored.error().kind == DatastoreError::Kind::InternalError)
+        forget_last_event(state, bucket_id);
+    if (stored) note_written_events(state, bucket_id, stored->size());
+    return stored;
+}
+
 DatastoreResponse<> put_in_force(WorkerState& state, std::string_view key, DatastoreResponse<> written) {
     if (written && key == kPrivacyFiltersKey)
         load_privacy_filters(state.privacy_rules, state.store.connection());
@@ -135,7 +147,7 @@ DatastoreResponse<std::vector<Event>> DatastoreHandle::get_events(std::string_vi
     });
 }
 
-// An import reads all that lies in the span of its events.
+// It reads without a limit.
 DatastoreResponse<std::vector<Event>> DatastoreHandle::get_events_unclipped(
     std::string_view bucket_id, const EventSelection& selection) const {
     return worker_->send_request(
@@ -162,18 +174,26 @@ DatastoreResponse<std::vector<Event>> DatastoreHandle::insert_events(std::string
                                                                      std::vector<Event> events) const {
     const RequestLength length = length_of(events);
     return worker_->send_request(
+        [&](WorkerState& state) { return store_events(state, bucket_id, std::move(events)); }, length);
+}
+
+Result<std::vector<Event>, MergeFailure> DatastoreHandle::merge_events(std::string_view bucket_id,
+                                                                       std::span<const Event> imported,
+                                                                       const EventSelection& span,
+                                                                       MergeChoice choose) const {
+    MergeFailure::Step step = MergeFailure::Step::Read;
+    auto merged = worker_->send_request(
         [&](WorkerState& state) -> DatastoreResponse<std::vector<Event>> {
-            apply_privacy_filters(state.privacy_rules, bucket_id, events);
-            if (events.empty()) return {};
-            auto stored = state.store.insert_events(bucket_id, std::move(events));
-            // A list that fails midway may have replaced the last event; one that is refused has changed
-            // nothing.
-            if (stored || stored.error().kind == DatastoreError::Kind::InternalError)
-                forget_last_event(state, bucket_id);
-            if (stored) note_written_events(state, bucket_id, stored->size());
-            return stored;
+            HL_TRY_ASSIGN(auto stored, state.store.get_events(bucket_id, span, EventReadMode::Raw));
+            auto chosen =
+                choose(std::move(stored), preview_privacy_filters(state.privacy_rules, bucket_id, imported));
+            step = MergeFailure::Step::Insert;
+            return store_events(state, bucket_id, std::move(chosen));
         },
-        length);
+        RequestLength::Long);
+    return std::move(merged).map_error([&](DatastoreError error) {
+        return MergeFailure{step, std::move(error)};
+    });
 }
 
 DatastoreResponse<std::vector<std::optional<Event>>> DatastoreHandle::filter_events(

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hl-base/function_ref.h"
 #include "hl-datastore/error.h"
 #include "hl-datastore/selection.h"
 #include "hl-models/bucket.h"
@@ -44,6 +45,18 @@ struct DatastoreOptions {
 };
 
 using KeyValues = std::map<std::string, std::string, std::less<>>;
+
+using MergeChoice =
+    FunctionRef<std::vector<Event>(std::vector<Event> stored, std::vector<std::optional<Event>> previews)>;
+
+struct MergeFailure {
+    enum class Step {
+        Read,    // nothing was stored: the bucket could not be read, or the request was not served
+        Insert,  // as a failure of `insert_events`
+    };
+    Step step = Step::Read;
+    DatastoreError error;
+};
 
 class DatastoreHandle;
 class DatastoreWorker;
@@ -101,6 +114,14 @@ public:
     // of this bucket that has it; it never takes another bucket's event.
     [[nodiscard]] DatastoreResponse<std::vector<Event>> insert_events(std::string_view bucket_id,
                                                                       std::vector<Event> events) const;
+    // Adds to a bucket what an import brings and it lacks, in one request: imports at once leave what they
+    // would leave one after another. `choose` runs on the worker's thread. It gets the bucket's events that
+    // touch `span`, uncut, and what the privacy rules make of each of `imported`, none where they drop it; it
+    // gives the events to store as by `insert_events`, which are given back as stored.
+    [[nodiscard]] Result<std::vector<Event>, MergeFailure> merge_events(std::string_view bucket_id,
+                                                                        std::span<const Event> imported,
+                                                                        const EventSelection& span,
+                                                                        MergeChoice choose) const;
     // What the privacy rules leave of each event; nothing is stored.
     [[nodiscard]] DatastoreResponse<std::vector<std::optional<Event>>> filter_events(
         std::string_view bucket_id, std::span<const Event> events) const;

@@ -57,13 +57,6 @@ int write_failure_status(const DatastoreError& error) {
     return error.kind == DatastoreError::Kind::InvalidEvent ? 400 : 500;
 }
 
-// For `map_error`.
-auto failed_for(std::string_view what, std::string_view bucket_id) {
-    return [=](const DatastoreError& error) {
-        return HttpErrorJson{500, fmt::format("{} '{}': {}", what, bucket_id, error)};
-    };
-}
-
 // Takes in both ends of every event: with a negative duration the end is the earlier one.
 datastore::EventSelection span_of(const std::vector<Event>& events) {
     Timestamp start = Timestamp::max();
@@ -75,27 +68,29 @@ datastore::EventSelection span_of(const std::vector<Event>& events) {
     return {start, end};
 }
 
+// The bucket's own events are read and the new ones stored in one datastore request: an import that ran in
+// between would otherwise find the same events missing, and each would store them.
 ApiResult<void> merge_events(const DatastoreHandle& datastore, const std::string& bucket_id,
                              const std::vector<Event>& imported) {
     if (imported.empty()) return {};
-    HL_TRY_ASSIGN(auto fetched,
-                  datastore.get_events_unclipped(bucket_id, span_of(imported))
-                      .map_error(failed_for("Failed to fetch existing events for dedup in", bucket_id)));
-    const StoredEvents stored(std::move(fetched));
-    HL_TRY_ASSIGN(const auto previews,
-                  datastore.filter_events(bucket_id, imported)
-                      .map_error(failed_for("Failed to preview privacy filter for", bucket_id)));
-
-    std::vector<Event> selected;
-    for (std::size_t i = 0; i < imported.size(); ++i) {
-        if (!previews[i]) continue;
-        if (auto event = stored.select(imported[i], *previews[i])) selected.push_back(std::move(*event));
+    const auto choose = [&](std::vector<Event> fetched, std::vector<std::optional<Event>> previews) {
+        const StoredEvents stored(std::move(fetched));
+        std::vector<Event> selected;
+        for (std::size_t i = 0; i < imported.size(); ++i) {
+            if (!previews[i]) continue;
+            if (auto event = stored.select(imported[i], *previews[i])) selected.push_back(std::move(*event));
+        }
+        return selected;
+    };
+    const auto merged = datastore.merge_events(bucket_id, imported, span_of(imported), choose);
+    if (merged) return {};
+    const DatastoreError& error = merged.error().error;
+    if (merged.error().step == datastore::MergeFailure::Step::Read) {
+        return fail(HttpErrorJson{
+            500, fmt::format("Failed to fetch existing events for dedup in '{}': {}", bucket_id, error)});
     }
-    if (selected.empty()) return {};
-    const auto inserted = datastore.insert_events(bucket_id, std::move(selected));
-    if (inserted) return {};
-    return warn_and_fail(kLog, write_failure_status(inserted.error()),
-                         "Failed to merge events into existing bucket '{}': {}", bucket_id, inserted.error());
+    return warn_and_fail(kLog, write_failure_status(error),
+                         "Failed to merge events into existing bucket '{}': {}", bucket_id, error);
 }
 
 ApiResult<void> import_bucket(const DatastoreHandle& datastore, Bucket bucket) {

@@ -1,3 +1,7 @@
+#include <array>
+#include <barrier>
+#include <thread>
+
 #include "hl-server/endpoints/fixture_test.h"
 
 namespace hl::server {
@@ -52,6 +56,33 @@ TEST(Import, MergesOnlyWhatAnExistingBucketLacks) {
             EXPECT_EQ(server.post("/import", document_of_b(imported)), "200");
             EXPECT_EQ(events_in(server.store(), "b"), stored) << imported;
         }
+    }
+}
+
+TEST(Import, ImportsAtOnceLeaveWhatTheyWouldLeaveOneAfterAnother) {
+    std::string fifty = "0..1 e0";
+    for (int i = 1; i < 50; ++i) fifty += fmt::format(" | {}..{} e{}", 2 * i, 2 * i + 1, i);
+    const std::string events = events_json(fifty);
+    constexpr std::size_t kImports = 3;
+    const TestServer server;
+    // The race needs no luck to show in one of several rounds.
+    for (int round = 0; round < 10; ++round) {
+        const std::string id = fmt::format("b{}", round);
+        must(server.store().create_bucket(bucket_with(id, "1000..1001 stored")));
+        const std::string text = document({entry(id, id, events)});
+        std::barrier start(kImports);
+        std::array<std::string, kImports> answers;
+        {
+            std::array<std::jthread, kImports> imports;
+            for (std::size_t i = 0; i < kImports; ++i) {
+                imports[i] = std::jthread([&, i] {
+                    start.arrive_and_wait();
+                    answers[i] = server.post("/import", text);
+                });
+            }
+        }
+        EXPECT_THAT(answers, testing::Each("200"));
+        EXPECT_EQ(must(server.store().get_event_count(id)), 51) << "round " << round;
     }
 }
 
