@@ -22,6 +22,18 @@ auto logged_as(std::string_view what) {
     };
 }
 
+// What file systems hold in one name.
+constexpr std::size_t kMostNameBytes = 255;
+
+// A name that is too long loses the end of its stem: the ending tells what the file is.
+std::string cut_to_file_name(std::string name) {
+    if (name.size() <= kMostNameBytes) return name;
+    const std::size_t dot = name.rfind('.');
+    std::string_view ending = dot == std::string::npos ? "" : std::string_view(name).substr(dot);
+    if (ending.size() >= kMostNameBytes) ending = {};
+    return name.substr(0, kMostNameBytes - ending.size()).append(ending);
+}
+
 // Nothing in a bucket's id may end the quoted name or the header, name a folder, or make a name that Windows
 // refuses. A header carries ASCII alone, so each other character becomes one '_' as well.
 std::string sanitize_attachment_name(std::string_view name) {
@@ -33,7 +45,7 @@ std::string sanitize_attachment_name(std::string_view name) {
         safe += is_printable_ascii && !is_reserved ? name.substr(0, length) : "_";
         name.remove_prefix(length);
     }
-    return safe;
+    return cut_to_file_name(std::move(safe));
 }
 
 Result<> copy_file(File& file, http::SendPiece send) {

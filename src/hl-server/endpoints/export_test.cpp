@@ -24,6 +24,26 @@ TEST(Export, NamesEachDownloadSafelyAndKeepsTheRealIdInside) {
                 testing::ElementsAre(testing::Key(id)));
 }
 
+TEST(Export, CutsALongNameToWhatFileSystemsHoldAndKeepsItsEnding) {
+    const std::string longest(70'000, 'x');
+    const TestServer server(memory_store({bucket_with(longest, "0..1 a")}));
+    const auto file_name = [&](const std::string& target) {
+        const auto reply = server.send({.target = target});
+        EXPECT_EQ(reply.status, 200) << target;
+        const std::string header = reply.header("Content-Disposition").value_or("");
+        return header.substr(std::min(header.size(), std::string_view("attachment; filename=\"").size()));
+    };
+    const auto quoted = [](std::string_view start, std::string_view ending) {
+        return fmt::format("{}{}{}\"", start, std::string(255 - start.size() - ending.size(), 'x'), ending);
+    };
+    EXPECT_EQ(file_name("/api/0/export"), quoted("hl-bucket-export_", ".json"));
+
+    const std::string id(300, 'x');
+    must(server.store().create_bucket(bucket_with(id, "0..1 a")));
+    EXPECT_EQ(file_name("/api/0/buckets/" + id + "/export"), quoted("hl-bucket-export_", ".json"));
+    EXPECT_EQ(file_name("/api/0/buckets/" + id + "/export/csv"), quoted("hl-events-export-", ".csv"));
+}
+
 TEST(Export, ALargeOneComesWholeAndImportsAgain) {
     const TestServer source(memory_store({bucket_with("b", datastore::bulky_events(2000))}));
     const TestServer copy;
