@@ -33,8 +33,9 @@ std::string format_head(const Response& response, const Terms& terms) {
     fmt::format_to(out, "HTTP/1.1 {} {}\r\n", response.status, reason_phrase(response.status));
     for (const auto& [name, value] : response.headers)
         head.append(name).append(": ").append(value).append("\r\n");
-    if (has_body(response.status) && !response.stream) {
-        fmt::format_to(out, "Content-Length: {}\r\n", response.body.size());
+    if (has_body(response.status) && (!response.stream || response.stream_length)) {
+        fmt::format_to(out, "Content-Length: {}\r\n",
+                       response.stream ? *response.stream_length : response.body.size());
     } else if (has_body(response.status) && terms.can_chunk) {
         head += "Transfer-Encoding: chunked\r\n";
     }
@@ -42,13 +43,20 @@ std::string format_head(const Response& response, const Terms& terms) {
     return head += "\r\n";
 }
 
-Result<> send_stream(Wire& wire, const BodyStream& stream, bool chunked) {
+// A body of unknown length goes in chunks where the client takes them, and otherwise ends where the
+// connection does.
+Result<> send_stream(Wire& wire, const Response& response, bool can_chunk) {
+    const bool chunked = can_chunk && !response.stream_length;
+    std::uint64_t sent = 0;
     const auto send_piece = [&](std::string_view piece) -> Result<> {
+        sent += piece.size();
+        if (response.stream_length && sent > *response.stream_length) return fail("the body is too long");
         if (!chunked) return wire.send(piece);
         if (piece.empty()) return {};  // an empty chunk would end the body
         return wire.send(fmt::format("{:x}\r\n{}\r\n", piece.size(), piece));
     };
-    if (!stream(send_piece)) return fail("the body is incomplete");
+    if (!response.stream(send_piece)) return fail("the body is incomplete");
+    if (response.stream_length && sent != *response.stream_length) return fail("the body is too short");
     return chunked ? wire.send("0\r\n\r\n") : Result<>();
 }
 
@@ -57,7 +65,7 @@ Result<> send_response(Wire& wire, const Response& response, const Terms& terms)
     if (terms.head_only || !has_body(response.status)) return wire.send(head);
     if (!response.stream && response.body.size() <= kMaxJoinedBody) return wire.send(head += response.body);
     HL_TRY(wire.send(head));
-    return response.stream ? send_stream(wire, response.stream, terms.can_chunk) : wire.send(response.body);
+    return response.stream ? send_stream(wire, response, terms.can_chunk) : wire.send(response.body);
 }
 
 // A request that exhausts the memory must cost only its own answer.

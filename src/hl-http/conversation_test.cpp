@@ -39,6 +39,10 @@ Response handle(Request& request) {
             return send("0123456789") && send("") && send("!") && whole;
         }};
     }
+    if (path.starts_with("/length/")) {
+        const auto stream = [](SendPiece send) { return send("0123456789") && send("!"); };
+        return {.stream = stream, .stream_length = std::stoull(std::string(path.substr(8)))};
+    }
     const auto body = request.body.read(8);
     if (!body) return {.status = 400, .body = body.error()};
     return {.body = body->bytes + (body->cut ? "..." : "")};
@@ -114,6 +118,19 @@ TEST(Conversation, NeverPassesAPartOfAStreamOffAsTheWhole) {
     EXPECT_THAT(answers_to("GET /broken HTTP/1.1\r\n\r\n"), EndsWith("!\r\n<aborted>"));
     EXPECT_THAT(answers_to("GET /broken HTTP/1.0\r\n\r\n"), EndsWith("\r\n\r\n0123456789!<aborted>"));
     EXPECT_THAT(answers_to("GET /stream HTTP/1.0\r\n\r\n"), EndsWith("close\r\n\r\n0123456789!"));
+}
+
+TEST(Conversation, SendsAStreamOfKnownLengthWithItAndFailsOneThatBreaksIt) {
+    const std::pair<int, std::string_view> cases[] = {
+        {11, "0123456789!"}, {12, "0123456789!<aborted>"}, {10, "0123456789<aborted>"}};
+    for (const std::string_view version : {"1.0", "1.1"}) {
+        for (const auto& [length, body] : cases) {
+            const std::string output =
+                answers_to(fmt::format("GET /length/{} HTTP/{}\r\n\r\n", length, version));
+            EXPECT_THAT(output, HasSubstr(fmt::format("\r\nContent-Length: {}\r\n", length))) << version;
+            EXPECT_THAT(output, EndsWith(fmt::format("\r\n\r\n{}", body))) << version << " " << length;
+        }
+    }
 }
 
 TEST(Conversation, GoesOnAfterAHandlerHasRunOutOfMemory) {

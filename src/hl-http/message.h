@@ -41,8 +41,9 @@ struct Request {
     BodyReader& body;
 };
 
-// Sends a body of unknown length piece by piece. When it returns false the connection is aborted, so that the
-// client cannot take a part for the whole.
+// Sends a body piece by piece. When it returns false the connection is aborted. A client of chunks then
+// misses the last one; but one that reads until the connection closes may see it close as if the body were
+// whole, unless the response states the length.
 using SendPiece = FunctionRef<Result<void>(std::string_view piece)>;
 using BodyStream = std::function<bool(SendPiece send)>;
 
@@ -52,6 +53,10 @@ struct Response {
     Headers headers;
     std::string body;
     BodyStream stream;  // in place of `body`, when set
+    // What `stream` sends, when it is known beforehand. With it every client can tell a body that a stop or a
+    // failure cuts short, even one that reads until the connection closes; and a stream that sends another
+    // length fails.
+    std::optional<std::uint64_t> stream_length;
 };
 
 [[nodiscard]] Response make_response(int status, std::string_view content_type, std::string body);

@@ -57,9 +57,13 @@ Result<> copy_file(File& file, http::SendPiece send) {
     }
 }
 
-http::Response respond_download(File staged, std::string_view name, std::string_view content_type,
-                                std::string_view copy_failure) {
+// The download states its length: a client that reads until the connection closes would otherwise take a
+// copy that a stop cuts short for the whole file.
+ApiResult<> respond_download(File staged, std::string_view name, std::string_view content_type,
+                             std::string_view copy_failure) {
     http::Response response = http::make_response(200, content_type, {});
+    HL_TRY_ASSIGN(response.stream_length,
+                  staged.size().map_error(logged_as("Failed to measure staging file")));
     response.headers.add("Content-Disposition",
                          fmt::format("attachment; filename=\"{}\"", sanitize_attachment_name(name)));
     response.stream = [file = std::make_shared<File>(std::move(staged)), copy_failure](http::SendPiece send) {

@@ -47,7 +47,10 @@ TEST(Export, CutsALongNameToWhatFileSystemsHoldAndKeepsItsEnding) {
 TEST(Export, ALargeOneComesWholeAndImportsAgain) {
     const TestServer source(memory_store({bucket_with("b", datastore::bulky_events(2000))}));
     const TestServer copy;
-    ASSERT_EQ(copy.post("/import", source.send({.target = "/api/0/export"}).body), "200");
+    const auto download = source.send({.target = "/api/0/export"});
+    // Without it a client that reads until the connection closes could not tell a copy cut short.
+    EXPECT_EQ(download.header("Content-Length"), std::to_string(download.body.size()));
+    ASSERT_EQ(copy.post("/import", download.body), "200");
     EXPECT_TRUE(must(copy.store().get_events("b")) == must(source.store().get_events("b")));
 }
 
