@@ -41,9 +41,10 @@ public:
     [[nodiscard]] virtual Result<Event> get_event(std::string_view bucket_id, std::int64_t event_id) = 0;
     // Of the whole bucket, rows that cannot be read included.
     [[nodiscard]] virtual Result<std::int64_t> get_event_count(std::string_view bucket_id) = 0;
-    // Of those that overlap the closed interval from `start` to `end`, rows that cannot be read included.
+    // Of those that overlap the closed interval from `start` to `end`, or that end at or after `start` when
+    // there is no `end`, rows that cannot be read included.
     [[nodiscard]] virtual Result<std::int64_t> count_events(std::string_view bucket_id, Timestamp start,
-                                                            Timestamp end) = 0;
+                                                            std::optional<Timestamp> end) = 0;
 
     // Visits each event that begins at or after `from` once, whole and oldest first, whatever its length.
     // Events with one stored timestamp share a page. A row that cannot be read is skipped; any other failure,

@@ -43,7 +43,7 @@ Result<std::int64_t> DatabaseAccess::get_event_count(std::string_view bucket_id)
 }
 
 Result<std::int64_t> DatabaseAccess::count_events(std::string_view bucket_id, Timestamp start,
-                                                  Timestamp end) {
+                                                  std::optional<Timestamp> end) {
     return error_as_text(store_.get_event_count(bucket_id, start, end));
 }
 

@@ -21,7 +21,8 @@ public:
                                           const datastore::EventSelection& selection) override;
     Result<Event> get_event(std::string_view bucket_id, std::int64_t event_id) override;
     Result<std::int64_t> get_event_count(std::string_view bucket_id) override;
-    Result<std::int64_t> count_events(std::string_view bucket_id, Timestamp start, Timestamp end) override;
+    Result<std::int64_t> count_events(std::string_view bucket_id, Timestamp start,
+                                      std::optional<Timestamp> end) override;
     Result<> for_each_page(std::string_view bucket_id, std::optional<Timestamp> from,
                            PageVisitor visit) override;
     Result<StoredForms> as_stored(std::string_view bucket_id, std::span<const Event> events) override;

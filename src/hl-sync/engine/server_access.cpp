@@ -58,7 +58,8 @@ Result<std::int64_t> ServerAccess::get_event_count(std::string_view bucket_id) {
     return error_as_text(client_.get_event_count(bucket_id, std::nullopt, std::nullopt));
 }
 
-Result<std::int64_t> ServerAccess::count_events(std::string_view bucket_id, Timestamp start, Timestamp end) {
+Result<std::int64_t> ServerAccess::count_events(std::string_view bucket_id, Timestamp start,
+                                                std::optional<Timestamp> end) {
     return error_as_text(client_.get_event_count(bucket_id, start, end));
 }
 
