@@ -344,6 +344,34 @@ TEST_P(BucketCopy, ReadsEachEventOnceAndNoMoreWhenManyReachAcrossTheWindowsStart
     EXPECT_EQ(reads[0], reads[1]);
 }
 
+TEST_P(BucketCopy, AsksAsMuchWhateverHowManyEventsReachPastTheEndOfARead) {
+    // A page of short events, and long ones that began weeks before them and last until after the newest: the
+    // first copy reads them cut at the end of the newest page, and the reconcile cut at the resume point.
+    constexpr int kDay = 86'400;
+    std::vector<std::pair<int, int>> requests;  // of the first pass, and of one with nothing new
+    for (const int count : {100, 400}) {
+        SCOPED_TRACE(count);
+        Events events = generate(kPage, [](int i) { return span(i * 60, i * 60 + 10, "short"); });
+        for (int i = 0; i < count; ++i) events.push_back(span(-10 * kDay - i * 5000, kPage * 60 + i, i));
+        destination.hold({});
+        source.hold(events);
+        source.requests = destination.requests = 0;
+        must(copy());
+        const int first = source.requests + destination.requests;
+        source.requests = destination.requests = 0;
+        source.fetched.clear();
+        destination.fetched.clear();
+        EXPECT_EQ(must(copy()).events_new, 0);
+        EXPECT_EQ(described(destination.events()), described(events));
+        for (const Store* store : {&source, &destination}) {
+            for (const auto& [id, times] : store->fetched) EXPECT_EQ(times, 1) << id;
+        }
+        requests.emplace_back(first, source.requests + destination.requests);
+    }
+    EXPECT_EQ(requests[0], requests[1]);
+    EXPECT_LE(requests[1].second, 20);
+}
+
 // Another writer that deletes an event of the destination while the copy runs.
 class Meddler : public Store {
 public:

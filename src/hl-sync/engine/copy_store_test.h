@@ -48,15 +48,22 @@ public:
     }
     Result<Events> get_events(std::string_view id, const datastore::EventSelection& selection) override {
         ++reads;
+        ++requests;
         return DatabaseAccess::get_events(id, selection);
     }
     Result<Event> get_event(std::string_view id, std::int64_t event_id) override {
         ++reads;
+        ++requests;
         ++fetched[event_id];
         return DatabaseAccess::get_event(id, event_id);
     }
     Result<StoredForms> as_stored(std::string_view id, std::span<const Event> events) override {
         return rules_unknown ? StoredForms() : DatabaseAccess::as_stored(id, events);
+    }
+    Result<std::int64_t> count_events(std::string_view id, Timestamp start,
+                                      std::optional<Timestamp> end) override {
+        ++requests;
+        return DatabaseAccess::count_events(id, start, end);
     }
     Result<> insert_events(std::string_view id, Events events) override {
         EXPECT_LE(events.size(), kPageSize);
@@ -94,6 +101,7 @@ public:
     int writes_left = 1'000'000;
     int heartbeats = 0;
     int reads = 0;                        // of events, by either call
+    int requests = 0;                     // that read events or count them in an interval
     std::map<std::int64_t, int> fetched;  // by id
 
 private:

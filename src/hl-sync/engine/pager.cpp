@@ -1,6 +1,10 @@
 #include "hl-sync/engine/pager.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
+#include <utility>
 
 namespace hl::sync {
 namespace {
@@ -57,6 +61,31 @@ private:
     std::optional<Timestamp> from_;
 };
 
+using EventsById = std::map<std::int64_t, Event>;
+
+// Below this many, the count that tells whether one read costs less than a request for each costs as much as
+// it could save.
+constexpr std::size_t kFewestWorthCounting = 3;
+
+// Those of the events that one read finds, by id, when it costs less than a request for each, and otherwise
+// none. Such a read has no end and starts where the earliest of them starts, so it cuts none of them; it
+// brings all that overlaps from there on, which a count tells first.
+Result<EventsById> read_from_earliest(BucketRef bucket, std::span<const Event> events) {
+    EventsById found;
+    if (events.size() < kFewestWorthCounting) return found;
+    const Timestamp earliest = std::ranges::min(events, {}, &Event::timestamp).timestamp;
+    HL_TRY_ASSIGN(const std::int64_t brought, bucket.store.count_events(bucket.id, earliest, std::nullopt));
+    if (std::cmp_greater(brought, kEventsWorthARequest * events.size())) return found;
+
+    std::set<std::int64_t> wanted;
+    for (const Event& event : events) wanted.insert(*event.id);
+    HL_TRY_ASSIGN(std::vector<Event> read, bucket.store.get_events(bucket.id, {.start = earliest}));
+    for (Event& event : read) {
+        if (event.id && wanted.contains(*event.id)) found.insert_or_assign(*event.id, std::move(event));
+    }
+    return found;
+}
+
 }  // namespace
 
 // Durations travel as doubles, which lose the last nanoseconds of spans of many weeks.
@@ -64,11 +93,26 @@ bool may_be_cut(const Event& event, Timestamp end) {
     return event_end_time(event) + Duration::from_nanos(event.duration.nanos() >> 50) >= end;
 }
 
-Result<> restore_cut_ends(BucketRef bucket, std::span<Event> events, Timestamp end) {
+Result<> fetch_stored(BucketRef bucket, std::span<Event> events) {
+    HL_TRY_ASSIGN(EventsById read, read_from_earliest(bucket, events));
     for (Event& event : events) {
-        if (!event.id || !may_be_cut(event, end)) continue;
-        HL_TRY_ASSIGN(const Event stored, bucket.store.get_event(bucket.id, *event.id));
-        event.duration = event_end_time(stored) - event.timestamp;
+        if (const auto stored = read.find(*event.id); stored != read.end()) {
+            event = std::move(stored->second);
+        } else {
+            HL_TRY_ASSIGN(event, bucket.store.get_event(bucket.id, *event.id));
+        }
+    }
+    return {};
+}
+
+Result<> restore_cut_ends(BucketRef bucket, std::span<Event> events, Timestamp end) {
+    std::vector<Event> cut;
+    std::ranges::copy_if(events, std::back_inserter(cut),
+                         [&](const Event& event) { return event.id && may_be_cut(event, end); });
+    HL_TRY(fetch_stored(bucket, cut));
+    auto stored = cut.begin();
+    for (Event& event : events) {
+        if (event.id && may_be_cut(event, end)) event.duration = event_end_time(*stored++) - event.timestamp;
     }
     return {};
 }

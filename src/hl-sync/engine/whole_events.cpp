@@ -1,15 +1,15 @@
 #include "hl-sync/engine/whole_events.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "hl-sync/engine/pager.h"
 
 namespace hl::sync {
 namespace {
 
-// How many events a read down may bring beyond the interval for each event that began before it. A request
-// for one event costs about as much as a list of that many.
-constexpr std::uint64_t kReadDownFactor = 64;
+// How many events a read down may bring beyond the interval for each event that began before it.
+constexpr std::uint64_t kReadDownFactor = kEventsWorthARequest;
 
 }  // namespace
 
@@ -34,11 +34,9 @@ Result<std::vector<Event>> WholeEvents::overlapping(Timestamp start, Timestamp e
 
     // More may begin at the earliest instant read than the limit let through.
     complete_ = {events.back().timestamp, latest};
+    HL_TRY(make_whole(events, end));
     std::vector<Event> overlapping;
     for (Event& event : events) {
-        if (event.id && may_be_cut(event, end)) {
-            HL_TRY_ASSIGN(event, fetched(event));
-        }
         if (event_end_time(event) >= start) overlapping.push_back(event);
         if (!event.id) continue;
         by_start_.emplace(event.timestamp, *event.id);
@@ -73,12 +71,21 @@ Result<std::vector<Event>> WholeEvents::at(Timestamp instant) {
         if (events.empty() || events.back().timestamp < instant || events.size() == before) break;
     }
     std::erase_if(events, [&](const Event& event) { return event.timestamp != instant; });
-    for (Event& event : events) {
-        if (event.id && event_end_time(event) >= instant) {
-            HL_TRY_ASSIGN(event, fetched(event));
-        }
-    }
+    HL_TRY(make_whole(events, instant));
     return events;
+}
+
+Result<> WholeEvents::make_whole(std::span<Event> events, Timestamp end) {
+    const auto cut = [&](const Event& event) { return event.id && may_be_cut(event, end); };
+    std::vector<Event> unknown;
+    std::ranges::copy_if(events, std::back_inserter(unknown),
+                         [&](const Event& event) { return cut(event) && !known_.contains(*event.id); });
+    HL_TRY(fetch_stored(bucket_, unknown));
+    for (Event& event : unknown) known_.insert_or_assign(*event.id, std::move(event));
+    for (Event& event : events) {
+        if (cut(event)) event = known_.at(*event.id);
+    }
+    return {};
 }
 
 Result<Event> WholeEvents::fetched(const Event& event) {

@@ -3,15 +3,17 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "hl-sync/engine/access_method.h"
 
 namespace hl::sync {
 
-// Reads one bucket's events whole from a store that cuts them at a request's bounds, and fetches each by id
-// at most once. A read down from the end of an interval brings each event with its start, and cuts only what
-// reaches past that end; only what began too far down for that read to be worth it is fetched.
+// Reads one bucket's events whole from a store that cuts them at a request's bounds, and fetches each at most
+// once. A read down from the end of an interval brings each event with its start, and cuts only what reaches
+// past that end, which is then fetched, together where that costs less; only what began too far down for that
+// read to be worth it is fetched by id.
 class WholeEvents {
 public:
     explicit WholeEvents(BucketRef bucket) : bucket_(bucket) {}
@@ -23,6 +25,8 @@ public:
     [[nodiscard]] Result<std::vector<Event>> at(Timestamp instant);
 
 private:
+    // Gives whole those of the events, read from `end` down, that may have been cut there.
+    Result<> make_whole(std::span<Event> events, Timestamp end);
     Result<Event> fetched(const Event& event);
 
     BucketRef bucket_;
