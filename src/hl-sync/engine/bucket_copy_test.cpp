@@ -346,30 +346,37 @@ TEST_P(BucketCopy, ReadsEachEventOnceAndNoMoreWhenManyReachAcrossTheWindowsStart
 
 TEST_P(BucketCopy, AsksAsMuchWhateverHowManyEventsReachPastTheEndOfARead) {
     // A page of short events, and long ones that began weeks before them and last until after the newest: the
-    // first copy reads them cut at the end of the newest page, and the reconcile cut at the resume point.
+    // first copy reads them cut at the end of the newest page, and the reconcile cut at the resume point once
+    // more than a few new events follow.
     constexpr int kDay = 86'400;
-    std::vector<std::pair<int, int>> requests;  // of the first pass, and of one with nothing new
+    const auto requests_of_a_pass = [&](std::int64_t expected_new) {
+        source.requests = destination.requests = 0;
+        source.fetched.clear();
+        destination.fetched.clear();
+        EXPECT_EQ(must(copy()).events_new, expected_new);
+        for (const Store* store : {&source, &destination}) {
+            for (const auto& [id, times] : store->fetched) EXPECT_EQ(times, 1) << id;
+        }
+        return source.requests + destination.requests;
+    };
+    std::vector<std::array<int, 3>> requests;  // of the first pass, one with nothing new, one with new events
     for (const int count : {100, 400}) {
         SCOPED_TRACE(count);
         Events events = generate(kPage, [](int i) { return span(i * 60, i * 60 + 10, "short"); });
         for (int i = 0; i < count; ++i) events.push_back(span(-10 * kDay - i * 5000, kPage * 60 + i, i));
         destination.hold({});
         source.hold(events);
-        source.requests = destination.requests = 0;
-        must(copy());
-        const int first = source.requests + destination.requests;
-        source.requests = destination.requests = 0;
-        source.fetched.clear();
-        destination.fetched.clear();
-        EXPECT_EQ(must(copy()).events_new, 0);
+        const int first = requests_of_a_pass(kPage + count);
+        const int nothing_new = requests_of_a_pass(0);
+        const Events later =
+            generate(100, [](int i) { return span((kPage + i) * 60, (kPage + i) * 60 + 10); });
+        source.write(later);
+        requests.push_back({first, nothing_new, requests_of_a_pass(std::ssize(later))});
+        std::ranges::copy(later, std::back_inserter(events));
         EXPECT_EQ(described(destination.events()), described(events));
-        for (const Store* store : {&source, &destination}) {
-            for (const auto& [id, times] : store->fetched) EXPECT_EQ(times, 1) << id;
-        }
-        requests.emplace_back(first, source.requests + destination.requests);
     }
     EXPECT_EQ(requests[0], requests[1]);
-    EXPECT_LE(requests[1].second, 20);
+    EXPECT_LE(requests[1][1], 20);
 }
 
 // Another writer that deletes an event of the destination while the copy runs.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "hl-sync/engine/pager.h"
 
@@ -24,17 +25,21 @@ Result<std::vector<Event>> WholeEvents::overlapping(Timestamp start, Timestamp e
     };
 
     // Read down from `end`, which cuts nothing but what reaches past it, to where those that overlap `start`
-    // most likely began.
-    const std::uint64_t limit =
-        static_cast<std::uint64_t>(in_interval) + 1 + kReadDownFactor * static_cast<std::uint64_t>(at_start);
+    // most likely began. A read with no end cuts nothing, and costs less than what it would cut where few
+    // begin after `end`.
+    HL_TRY_ASSIGN(const std::int64_t from_start, bucket_.store.count_events(bucket_.id, start, std::nullopt));
+    const bool open = std::cmp_less_equal(from_start - in_interval, kEventsWorthARequest);
+    const std::uint64_t limit = static_cast<std::uint64_t>(open ? from_start : in_interval) + 1 +
+                                kReadDownFactor * static_cast<std::uint64_t>(at_start);
+    const std::optional<Timestamp> read_end = open ? std::nullopt : std::optional(end);
     HL_TRY_ASSIGN(std::vector<Event> events,
-                  bucket_.store.get_events(bucket_.id, {.end = end, .limit = limit}));
+                  bucket_.store.get_events(bucket_.id, {.end = read_end, .limit = limit}));
     std::erase_if(events, [&](const Event& event) { return event.timestamp > latest; });
     if (events.empty()) return events;
 
     // More may begin at the earliest instant read than the limit let through.
     complete_ = {events.back().timestamp, latest};
-    HL_TRY(make_whole(events, end));
+    if (read_end) HL_TRY(make_whole(events, *read_end));
     std::vector<Event> overlapping;
     for (Event& event : events) {
         if (event_end_time(event) >= start) overlapping.push_back(event);
