@@ -11,9 +11,9 @@
 namespace hl::sync {
 
 // Reads one bucket's events whole from a store that cuts them at a request's bounds, and fetches each at most
-// once. A read down from the end of an interval brings each event with its start, and cuts only what reaches
-// past that end, which is then fetched, together where that costs less; only what began too far down for that
-// read to be worth it is fetched by id.
+// once. A read down from the end of an interval, or from no end where few events begin after it, brings each
+// event with its start, and cuts only what reaches past its end; those are fetched, together where that costs
+// less. Only what began too far down for that read to be worth it is fetched by id.
 class WholeEvents {
 public:
     explicit WholeEvents(BucketRef bucket) : bucket_(bucket) {}
