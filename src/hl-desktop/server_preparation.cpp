@@ -94,44 +94,31 @@ PreparationError plain(std::string message) {
     return {std::move(message)};
 }
 
-// SQLite follows links to the file itself, so two names of one database must meet at one lock.
-fs::path real_database_path(const fs::path& database) {
-    if (auto real = platform::canonical_path(database)) return std::move(*real);
-    if (auto folder = platform::canonical_path(database.parent_path())) return *folder / database.filename();
-    return database;
+auto lock_failure(const fs::path& database, const CliArgs& args) {
+    return [&](const server::DatabaseLockError& error) -> PreparationError {
+        const std::string_view prefix = args.daemon ? "Error: " : "";
+        if (error.reason)
+            return plain(fmt::format("{}Failed to lock {}: {}", prefix, error.path, *error.reason));
+        return {.message = fmt::format("{}{} {} is in use by another Horalog server", prefix,
+                                       args.daemon ? "database" : "Database", database),
+                .kind = PreparationError::Kind::Database};
+    };
 }
 
 // A second server on one database would wait for SQLite's locks, take them over in the end, and leave the
-// first one's requests to time out while the watchers go on posting to it. The lock is on a file beside the
-// database, so that it never meets the locks that SQLite takes on the database itself, and the system drops
-// it when the process ends in whatever way.
-Result<platform::File, PreparationError> lock_database(const fs::path& database, const CliArgs& args) {
-    fs::path path = real_database_path(database);
-    path += ".lock";
-    const std::string_view prefix = args.daemon ? "Error: " : "";
-    const auto unable = [&](const platform::IoError& error) {
-        return fail(plain(fmt::format("{}Failed to lock {}: {}", prefix, path, error)));
-    };
-    auto file = platform::File::open(path, platform::OpenMode::OpenOrCreate);
-    if (!file) return unable(file.error());
-    const auto locked = file->try_lock();
-    if (!locked) return unable(locked.error());
-    if (!*locked) {
-        return fail(
-            PreparationError{.message = fmt::format("{}{} {} is in use by another Horalog server", prefix,
-                                                    args.daemon ? "database" : "Database", database),
-                             .kind = PreparationError::Kind::Database});
-    }
-    return std::move(*file);
+// first one's requests to time out while the watchers go on posting to it. Two on one file through two names
+// would overwrite each other's write-ahead logs.
+Result<server::DatabaseLock, PreparationError> lock_database(const fs::path& database, const CliArgs& args) {
+    return server::DatabaseLock::take(database).map_error(lock_failure(database, args));
 }
 
-// The folder migration may set a folder with a database aside, which must not be that of a running server.
-// The lock goes again at once: the migration may move its file, and the lock is taken for good where the
-// database ends up.
+// The folder migration moves no database that a server holds, and then falls back on that folder, which the
+// lock then refuses; but a server in the target folder must be found before. Its lock goes again at once,
+// since the migration may move the file: the lock for good is taken where the database ends up.
 Result<void, PreparationError> refuse_a_running_server(const CliArgs& args) {
     const auto target = server::database_target_path(args.profile);
     if (!target || !platform::is_file(*target)) return {};
-    return lock_database(*target, args).map([](const platform::File&) {});
+    return lock_database(*target, args).map([](const server::DatabaseLock&) {});
 }
 
 PreparationError cannot_open(const fs::path& database, const std::string& reason) {
@@ -143,7 +130,7 @@ PreparationError cannot_open(const fs::path& database, const std::string& reason
 struct ServerSite {
     server::HLConfig config;  // with the chosen port
     fs::path database;
-    platform::File database_lock;
+    server::DatabaseLock database_lock;
 };
 
 Result<ServerSite, PreparationError> find_server_site(const UserConfig& user_config, const CliArgs& args,
@@ -158,11 +145,13 @@ Result<ServerSite, PreparationError> find_server_site(const UserConfig& user_con
     HL_TRY(refuse_a_running_server(args));
     HL_TRY_ASSIGN(fs::path database,
                   check_database_path(server::database_file_path(args.profile), args).map_error(plain));
-    HL_TRY_ASSIGN(platform::File lock, lock_database(database, args));
+    HL_TRY_ASSIGN(server::DatabaseLock lock, lock_database(database, args));
     server::HLConfig config = server::load_server_config(args.profile);
     config.port = port;
     server::recover_database_history(database, args.profile);
     import_legacy_database(database, args, give_up);
+    // The import may have created the file, or the datastore will: its own lock comes before either opens it.
+    HL_TRY(lock.cover_file().map_error(lock_failure(database, args)));
     return ServerSite{std::move(config), std::move(database), std::move(lock)};
 }
 

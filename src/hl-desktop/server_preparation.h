@@ -12,15 +12,15 @@
 #include "hl-datastore/datastore.h"
 #include "hl-desktop/cli_args.h"
 #include "hl-desktop/user_config.h"
-#include "hl-platform/file.h"
 #include "hl-server/config.h"
+#include "hl-server/database_lock.h"
 #include "hl-server/endpoints/server_state.h"
 
 namespace hl::desktop {
 
 struct PreparedServer {
     // Keeps every other server away from the database. It comes first, so that it outlives the datastore.
-    platform::File database_lock;
+    server::DatabaseLock database_lock;
     datastore::DatastoreHandle datastore;  // the one that `state` holds too
     std::unique_ptr<server::ServerState> state;
     server::HLConfig config;    // with the chosen port

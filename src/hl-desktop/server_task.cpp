@@ -47,7 +47,7 @@ Result<> ServerTask::wait() {
     return started_;
 }
 
-Result<> shutdown_datastore(const datastore::DatastoreHandle& datastore, platform::File database_lock,
+Result<> shutdown_datastore(const datastore::DatastoreHandle& datastore, server::DatabaseLock database_lock,
                             std::chrono::milliseconds patience) {
     std::promise<datastore::DatastoreResponse<>> done;
     std::future<datastore::DatastoreResponse<>> closed = done.get_future();

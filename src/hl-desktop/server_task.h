@@ -9,8 +9,8 @@
 
 #include "hl-base/result.h"
 #include "hl-datastore/datastore.h"
-#include "hl-platform/file.h"
 #include "hl-platform/stop_request.h"
+#include "hl-server/database_lock.h"
 #include "hl-server/endpoints/http_server.h"
 
 namespace hl::desktop {
@@ -48,7 +48,7 @@ private:
 // stuck disk must not keep the program from ending. `database_lock` is let go once the datastore has closed,
 // also when that comes after the time-out, so that no next server opens the file while this one may still
 // write.
-Result<> shutdown_datastore(const datastore::DatastoreHandle& datastore, platform::File database_lock,
+Result<> shutdown_datastore(const datastore::DatastoreHandle& datastore, server::DatabaseLock database_lock,
                             std::chrono::milliseconds patience = std::chrono::seconds(5));
 
 }  // namespace hl::desktop

@@ -5,6 +5,7 @@
 #include "hl-datastore/integrity.h"
 #include "hl-platform/file_system.h"
 #include "hl-platform/local_time.h"
+#include "hl-server/database_lock.h"
 #include "hl-server/folder_entries.h"
 #include "hl-server/recovery_sources.h"
 
@@ -133,6 +134,10 @@ IoResult<> migrate_folder(const fs::path& target, const fs::path& misplaced, con
     const std::string stamp = migration_stamp();
     const fs::path staging = unique_sibling_path(target, kStagingInfix, random_uuid());
     const ScopeExit remove_unused_staging([&] { static_cast<void>(platform::remove_tree(staging)); });
+
+    // A running server's database stays where it is, and no server starts on one while it moves.
+    HL_TRY_ASSIGN(const auto moved_databases, lock_databases_in(misplaced));
+    HL_TRY_ASSIGN(const auto databases_set_aside, lock_databases_in(target));
 
     const bool had_database = has_database_file(target);
     HL_TRY(copy_tree_verified(misplaced, staging, copy));

@@ -36,7 +36,9 @@ using FileCopier =
 [[nodiscard]] platform::IoResult<platform::File> acquire_migration_lock(const std::filesystem::path& folder);
 
 // Puts a verified copy of `misplaced` at `target`, renames both originals, and leaves a recovery record that
-// names them. After a failure both are as they were. The caller holds the target's migration lock.
+// names them. After a failure both are as they were. The caller holds the target's migration lock. The
+// databases of both folders are locked until they are moved (database_lock.h), and a database that another
+// holds fails the migration.
 [[nodiscard]] platform::IoResult<> migrate_folder(const std::filesystem::path& target,
                                                   const std::filesystem::path& misplaced,
                                                   const FileCopier& copy);

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "hl-platform/file_lock.h"
 #include "hl-server/recovery_sources.h"
 #include "support/history.h"
 #include "support/log_capture.h"
@@ -92,6 +93,42 @@ TEST(Migration, SwapsTheCopyInAndKeepsBothOriginals) {
     EXPECT_EQ(sources.roaming_original, copies.misplaced);
     EXPECT_EQ(history_in(sources.local_backup / "sqlite.db"), History{1});
     EXPECT_EQ(history_in(sources.roaming_backup / "sqlite.db"), History{2});
+}
+
+// A running server holds the file's own lock of its database (database_lock.h).
+TEST(Migration, MovesNoDatabaseThatAServerHoldsAndHoldsThoseThatItMoves) {
+    for (const char* held : {"local", "roaming"}) {
+        const TwoCopies copies;
+        put_history(copies.target / "sqlite.db", {1});
+        put_history(copies.misplaced / "sqlite.db", {2});
+        const fs::path database = copies.dir / held / "server" / "sqlite.db";
+        const auto server = must(platform::FileLock::try_lock(database));
+        ASSERT_TRUE(server);
+
+        EXPECT_EQ(migrate_misplaced_dir(copies.target, copies.misplaced).path, copies.misplaced) << held;
+        EXPECT_EQ(copies.log.count(fmt::format("({} is in use by another Horalog server)", database)), 1U);
+        EXPECT_EQ(history_in(copies.target / "sqlite.db"), History{1});
+        EXPECT_EQ(history_in(copies.misplaced / "sqlite.db"), History{2});
+        EXPECT_THAT(entries_named(copies.dir / "local", "server."),
+                    testing::ElementsAre(copies.dir / "local" / "server.migration-lock"));
+        EXPECT_THAT(entries_named(copies.dir / "roaming", "server."), testing::IsEmpty());
+    }
+
+    // No server may start on either while the copy is made.
+    const TwoCopies copies;
+    put_history(copies.target / "sqlite.db", {1});
+    put_history(copies.misplaced / "sqlite.db", {2});
+    bool held_while_copied = true;
+    const FileCopier observing = [&](const fs::path& from, const fs::path& to) {
+        for (const fs::path& folder : {copies.target, copies.misplaced}) {
+            held_while_copied =
+                held_while_copied && !must(platform::FileLock::try_lock(folder / "sqlite.db"));
+        }
+        return plain_file_copy(from, to);
+    };
+    EXPECT_EQ(migrate_misplaced_dir(copies.target, copies.misplaced, observing).path, copies.target);
+    EXPECT_TRUE(held_while_copied);
+    EXPECT_EQ(history_in(copies.target / "sqlite.db"), History{2});
 }
 
 TEST(Migration, ReplacesAnEmptyTargetWithoutSettingItAside) {

@@ -30,7 +30,7 @@ public:
     [[nodiscard]] ModuleManager& modules() { return *modules_; }
 
 private:
-    platform::File database_lock_;  // given up once the datastore has closed
+    server::DatabaseLock database_lock_;  // given up once the datastore has closed
     datastore::DatastoreHandle datastore_;
     ServerTask server_;
     std::unique_ptr<ModuleManager> modules_;
