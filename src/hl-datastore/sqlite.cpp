@@ -121,6 +121,10 @@ bool Error::is_interruption() const {
     return code == SQLITE_INTERRUPT;
 }
 
+bool Error::is_busy() const {
+    return code == SQLITE_BUSY;
+}
+
 std::string Error::diagnostic() const {
     return fmt::format("SqliteError({}, {})", code, quoted_text(message));
 }
@@ -299,6 +303,10 @@ std::int64_t Connection::total_changes() const {
 
 bool Connection::in_transaction() const {
     return sqlite3_get_autocommit(handle_.get()) == 0;
+}
+
+bool Connection::is_read_only() const {
+    return sqlite3_db_readonly(handle_.get(), "main") == 1;
 }
 
 SqlResult<> Connection::copy_into(Connection& destination) {

@@ -42,6 +42,8 @@ struct Error {
     // The file is damaged or is no database.
     [[nodiscard]] bool is_corruption() const;
     [[nodiscard]] bool is_interruption() const;
+    // Another connection holds a lock that this one needs.
+    [[nodiscard]] bool is_busy() const;
 
     // `SqliteError(11, "database disk image is malformed")`
     [[nodiscard]] std::string diagnostic() const;
@@ -192,6 +194,8 @@ public:
     [[nodiscard]] std::int64_t total_changes() const;
     // SQLite ends a transaction by itself after some failures, a full disk among them.
     [[nodiscard]] bool in_transaction() const;
+    // SQLite opens a file that it may not write for reading only, and says nothing until the first write.
+    [[nodiscard]] bool is_read_only() const;
 
     // Replaces all that `destination` holds by a consistent copy, while others may go on writing the source.
     [[nodiscard]] SqlResult<> copy_into(Connection& destination);

@@ -5,6 +5,8 @@
 #include "hl-datastore/log_targets.h"
 #include "hl-datastore/read_only.h"
 #include "hl-datastore/schema.h"
+#include "hl-platform/file.h"
+#include "hl-platform/path.h"
 
 namespace hl::datastore {
 namespace {
@@ -20,6 +22,14 @@ auto described_as(std::string_view text) {
     return [text](const auto& cause) { return fmt::format("{}: {}", text, cause); };
 }
 
+// Served read-only, the store would answer every write with an error.
+Result<Connection> writable(Connection connection, const std::filesystem::path& path) {
+    if (!connection.is_read_only()) return connection;
+    const auto refused = platform::File::open(path, platform::OpenMode::Update);
+    return fail("Failed to create datastore: {} cannot be written{}", path,
+                refused ? std::string() : fmt::format(": {}", refused.error()));
+}
+
 Result<Connection> open_in_mode(DatastoreOpenMode mode, const std::filesystem::path& path) {
     switch (mode) {
         case DatastoreOpenMode::Memory:
@@ -27,13 +37,28 @@ Result<Connection> open_in_mode(DatastoreOpenMode mode, const std::filesystem::p
                 .map_error(described_as("Failed to create in-memory datastore"));
         case DatastoreOpenMode::File:
             return Connection::open(path, Access::Create)
-                .map_error(described_as("Failed to create datastore"));
+                .map_error(described_as("Failed to create datastore"))
+                .and_then([&](Connection connection) { return writable(std::move(connection), path); });
         case DatastoreOpenMode::ReadOnly:
             return open_read_only(path).map_error(described_as("Failed to open datastore read-only"));
         case DatastoreOpenMode::Reader: break;
     }
     return Connection::open(path, Access::ReadOnly)
         .map_error(described_as("Failed to open datastore reader"));
+}
+
+// The first read of the file. A program that holds it in exclusive locking mode lets nobody read it, and
+// tells nobody when it lets go. Nothing has been written, so a stop may end the wait.
+Result<std::string> enter_wal_mode(Connection& connection, const std::filesystem::path& path,
+                                   StopPause& waits) {
+    for (bool told = false;; told = true) {
+        auto journal_mode = connection.query_value<std::string>("PRAGMA journal_mode = WAL");
+        if (journal_mode || !journal_mode.error().is_busy())
+            return journal_mode.map_error(described_as("Failed to query journal_mode"));
+        if (!told) kWorkerLog.error("Waiting for another program to let go of {}", path);
+        if (!waits.pause(kPauseBetweenLockTries))
+            return fail("gave up waiting for another program to let go of the database");
+    }
 }
 
 Result<DatastoreInstance> load_store(Connection& connection, Migration migration) {
@@ -67,8 +92,7 @@ Result<Connection> open_connection(DatastoreOpenMode mode, const std::filesystem
     connection.give_up_waiting_on(&waits);
     if (!is_writable(mode)) return connection;
 
-    HL_TRY_ASSIGN(const auto journal_mode, connection.query_value<std::string>("PRAGMA journal_mode = WAL")
-                                               .map_error(described_as("Failed to query journal_mode")));
+    HL_TRY_ASSIGN(const auto journal_mode, enter_wal_mode(connection, path, waits));
     if (mode == DatastoreOpenMode::File && journal_mode != "wal") {
         kWorkerLog.warn("Failed to enable WAL (journal_mode={}), continuing without it", journal_mode);
     }

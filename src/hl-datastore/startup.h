@@ -1,6 +1,7 @@
 // What a worker does before it serves its first request. An error is the reason why it never will.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 #include "hl-base/stop_pause.h"
@@ -9,6 +10,10 @@
 #include "hl-datastore/sqlite.h"
 
 namespace hl::datastore {
+
+// Between two tries to take a lock that another program holds, after SQLite's own busy handler has waited
+// out its timeout: that program tells nobody when it lets go.
+inline constexpr std::chrono::seconds kPauseBetweenLockTries{1};
 
 [[nodiscard]] constexpr bool is_writable(DatastoreOpenMode mode) {
     return mode == DatastoreOpenMode::Memory || mode == DatastoreOpenMode::File;

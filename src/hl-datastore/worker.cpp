@@ -12,8 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::seconds kPauseBeforeNextBegin{1};
-
 // Tries until it succeeds, and gives the time of that attempt. None when nobody is left to serve, or when
 // the worker is to give up waiting.
 std::optional<Clock::time_point> begin_transaction(sqlite::Connection& connection, DatastoreOpenMode mode,
@@ -27,7 +25,7 @@ std::optional<Clock::time_point> begin_transaction(sqlite::Connection& connectio
         if (begun) return began;
         if (waits.stop_requested()) break;
         kWorkerLog.error("Unable to start transaction! {}", begun.error());
-    } while (waits.pause(kPauseBeforeNextBegin));
+    } while (waits.pause(kPauseBetweenLockTries));
     return std::nullopt;
 }
 

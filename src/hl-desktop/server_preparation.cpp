@@ -126,6 +126,10 @@ PreparationError cannot_open(const fs::path& database, const std::string& reason
             .kind = PreparationError::Kind::Database};
 }
 
+std::string stopped_while_held(const fs::path& database) {
+    return fmt::format("Error: stopped while waiting for database {}, which another program holds", database);
+}
+
 // What both forms settle before either opens the datastore.
 struct ServerSite {
     server::HLConfig config;  // with the chosen port
@@ -203,9 +207,11 @@ Result<PreparedDaemon, PreparationError> prepare_daemon(const UserConfig& user_c
     HL_TRY_ASSIGN(ServerSite site, find_server_site(user_config, args, stop_requested));
     const auto datastore =
         datastore::DatastoreHandle::new_with_options(site.database, {.give_up = stop_requested});
-    // A stop while it waits for another program's lock is no fault of the database.
-    if (auto opened = datastore.wait_until_open(); !opened && !stop_requested.stop_requested())
+    if (auto opened = datastore.wait_until_open(); !opened) {
+        // No fault of the database, and nothing was written that a stop could lose.
+        if (stop_requested.stop_requested()) return fail(plain(stopped_while_held(site.database)));
         return fail(cannot_open(site.database, opened.error()));
+    }
     const StoredSwitches switches{read_notify_enabled(datastore), read_supporter_setting(datastore)};
     auto files = find_server_files(site.database, args);
     if (!files) {

@@ -64,8 +64,8 @@ struct PreparedDaemon {
 
 // The same in daemon mode, which opens the datastore first and reads its switches before anything else: a
 // daemon that cannot read its store never listens. Another server of the database is refused at once; once
-// `stop_requested` is stopped, the datastores give up waiting for any other program that holds the store, so
-// that this returns, and the caller then serves nothing.
+// `stop_requested` is stopped, the datastores give up waiting for any other program that holds the store, and
+// this fails with "Error: stopped while waiting for database …": nothing was written.
 [[nodiscard]] Result<PreparedDaemon, PreparationError> prepare_daemon(const UserConfig& user_config,
                                                                       const CliArgs& args,
                                                                       const std::stop_token& stop_requested);
