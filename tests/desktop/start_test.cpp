@@ -1,8 +1,10 @@
 // The command line, the log, and what keeps the daemon from starting.
 #include "hl-base/regex.h"
+#include "hl-datastore/sqlite.h"
 #include "support/history.h"
 #include "support/http.h"
 #include "support/program.h"
+#include "support/write_protection.h"
 
 namespace hl::test {
 namespace {
@@ -13,6 +15,16 @@ using testing::StartsWith;
 
 Outcome run_daemon(const TempHome& home, std::uint16_t port, const EnvironmentChanges& extra = {}) {
     return run(home.command("hl-desktop", {"--daemon", "--port", std::to_string(port)}, extra));
+}
+
+// A daemon that must end before it listens. One that listens all the same is stopped, and fails the test.
+Outcome run_refused(const TempHome& home, std::uint16_t port, Arguments more = {}) {
+    Arguments arguments{"--daemon", "--port", std::to_string(port)};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    Program daemon(home.command("hl-desktop", arguments));
+    EXPECT_TRUE(eventually([&] { return daemon.has_ended() || answers(port); }));
+    EXPECT_FALSE(answers(port));
+    return daemon.stop();
 }
 
 // A second daemon of the profile, on a port of its own, that must end at once and leave that port alone.
@@ -29,15 +41,16 @@ std::string log_of(const TempHome& home) {
     return must(platform::read_file(home.desktop_log()));
 }
 
+std::size_t count_in(const std::filesystem::path& log, std::string_view text) {
+    const std::string content = platform::read_file(log).value_or("");
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = content.find(text, at)) != std::string::npos; ++at) ++count;
+    return count;
+}
+
 // Each is a wait for the write lock of another connection that lasted as long as the busy timeout.
 std::size_t lock_waits_in(const TempHome& home) {
-    const std::string log = log_of(home);
-    std::size_t count = 0;
-    for (std::size_t at = 0;
-         (at = log.find("Unable to start transaction! database is locked", at)) != std::string::npos; ++at) {
-        ++count;
-    }
-    return count;
+    return count_in(home.desktop_log(), "Unable to start transaction! database is locked");
 }
 
 TEST(DesktopCommandLine, AnswersOrRefusesBeforeItTouchesAnyFile) {
@@ -175,6 +188,61 @@ TEST(DesktopDaemon, EndsBeforeItListensWhenItsDatabaseCannotBeOpened) {
     }
 }
 
+// SQLite would open it for reading only, and every write would fail.
+TEST(DesktopDaemon, EndsBeforeItListensWhenItsDatabaseCannotBeWritten) {
+    const TempHome home;
+    const auto database = home.server_dir() / "sqlite.db";
+    put_history(database, {1});
+    const std::string content = must(platform::read_file(database));
+    const WriteProtection protection(database);
+    if (!protection.holds()) GTEST_SKIP() << "this process may write any file";
+
+    const Outcome outcome = run_refused(home, free_port());
+    EXPECT_EQ(outcome.exit_code, 1U);
+    EXPECT_THAT(outcome.err, StartsWith(fmt::format("Error: database {0} cannot be opened: Failed to create "
+                                                    "datastore: {0} cannot be written: ",
+                                                    database)));
+    EXPECT_EQ(must(platform::read_file(database)), content);
+}
+
+// A program that holds the file in exclusive locking mode lets nobody read it, and tells nobody when it lets
+// go.
+TEST(DesktopDaemon, WaitsForADatabaseThatAnotherProgramHoldsAndServesOnceItLetsGo) {
+    const TempHome home;
+    const auto work = home.local_app_data() / "horalog-work";
+    const auto database = work / "hl-server" / "sqlite.db";
+    const auto log = work / "Logs" / "hl-desktop" / "hl-desktop.log";
+    put_history(database, {1});
+    std::optional holder =
+        must(datastore::sqlite::Connection::open(database, datastore::sqlite::Access::ReadWrite));
+    must(holder->execute_batch("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT"));
+    const std::string waiting = fmt::format("Waiting for another program to let go of {}", database);
+    const std::uint16_t port = free_port();
+    const auto command =
+        home.command("hl-desktop", {"--daemon", "--port", std::to_string(port), "--profile", "work"});
+
+    // Nothing was written, so a stop loses nothing.
+    Program stopped(command);
+    ASSERT_TRUE(eventually([&] { return count_in(log, waiting) == 1 || stopped.has_ended(); }))
+        << platform::read_file(log).value_or("");
+    ASSERT_FALSE(stopped.has_ended()) << stopped.err();
+    const Outcome outcome = stopped.stop();
+    EXPECT_EQ(outcome.exit_code, 1U);
+    EXPECT_EQ(
+        outcome.err,
+        fmt::format("Error: stopped while waiting for database {}, which another program holds\n", database));
+    EXPECT_EQ(count_in(log, "pending writes may be lost"), 0U);
+
+    Program daemon(command);
+    ASSERT_TRUE(eventually([&] { return count_in(log, waiting) == 2 || daemon.has_ended(); }));
+    EXPECT_FALSE(answers(port));
+    holder.reset();
+    ASSERT_TRUE(eventually([&] { return answers(port); }));
+    EXPECT_EQ(http_get(port, "/api/0/buckets/window/events/count").body, "1");
+    EXPECT_EQ(http_post(port, "/api/0/buckets/b", R"({"type":"t","client":"c","hostname":"h"})").status, 200);
+    EXPECT_EQ(daemon.stop().exit_code, 0U);
+}
+
 TEST(DesktopDaemon, ASecondOneOfAProfileFailsAtOnceAndLeavesTheFirstAlone) {
     const TempHome home;
     Daemon first(home);
@@ -219,6 +287,46 @@ TEST(DesktopDaemon, ASecondOneFailsAtOnceBeforeAFolderMigrationCouldMoveTheFirst
     EXPECT_TRUE(platform::is_file(roaming / "sqlite.db"));
     EXPECT_TRUE(entries_named(home.app_dir(), "hl-server.").empty());
     EXPECT_EQ(http_get(first.port(), "/api/0/buckets/b").status, 200);
+}
+
+// Each name of the file would get a write-ahead log of its own, and the two would overwrite each other.
+TEST(DesktopDaemon, ASecondOneOnADatabaseReachedThroughAHardLinkFailsAtOnce) {
+    const TempHome home;
+    const Daemon first(home);
+    const std::filesystem::path linked = home.local_app_data() / "horalog-work" / "hl-server" / "sqlite.db";
+    must(platform::create_folders(linked.parent_path()));
+    std::filesystem::create_hard_link(home.server_dir() / "sqlite.db", linked);
+
+    const Outcome second = run_refused(home, free_port(), {"--profile", "work"});
+    EXPECT_EQ(second.exit_code, 1U);
+    EXPECT_EQ(second.err, fmt::format("Error: database {} is in use by another Horalog server\n", linked));
+    EXPECT_EQ(
+        http_post(first.port(), "/api/0/buckets/b", R"({"type":"t","client":"c","hostname":"h"})").status,
+        200);
+}
+
+// The first one's migration failed, so it serves the copy under the roaming application data; once the cause
+// is gone, the next one's migration would set that copy aside.
+TEST(DesktopDaemon, ASecondOneLeavesTheFolderThatTheFirstOneCouldNotMigrateWhereItIs) {
+    const TempHome home;
+    const std::filesystem::path roaming = home.roaming_app_data() / "horalog" / "hl-server";
+    put_history(roaming / "sqlite.db", {1});
+    put_file(roaming / "damaged.db", std::string("SQLite format 3\0", 16) + std::string(100'000, 'x'));
+    Daemon first(home);
+    ASSERT_EQ(http_get(first.port(), "/api/0/buckets/window/events/count").body, "1");
+    must(platform::remove_file(roaming / "damaged.db"));
+
+    const Outcome second = run_refused(home, free_port());
+    EXPECT_EQ(second.exit_code, 1U);
+    EXPECT_EQ(second.err,
+              fmt::format("Error: database {} is in use by another Horalog server\n", roaming / "sqlite.db"));
+    EXPECT_THAT(entries_named(roaming.parent_path(), "hl-server"), testing::ElementsAre(roaming));
+    EXPECT_FALSE(platform::path_exists(home.server_dir() / "sqlite.db"));
+    const auto written = http_post(first.port(), "/api/0/buckets/window/events",
+                                   R"([{"timestamp": "1970-01-01T00:00:02Z", "duration": 0, "data": {}}])");
+    EXPECT_EQ(written.status, 200);
+    EXPECT_EQ(first.stop().exit_code, 0U);
+    EXPECT_EQ(history_in(roaming / "sqlite.db"), (History{1, 2}));
 }
 
 TEST(DesktopDaemon, ListensOnTheUsersPortWhateverTheServersFileSays) {
