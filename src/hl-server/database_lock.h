@@ -2,11 +2,12 @@
 //
 // A server holds two locks on its database, from before anything writes into its folder until its datastore
 // has closed:
+// - the lock of the file "<name>.lock" beside the file that the name leads to, which stands for the database
+//   while there is none yet, and nothing but a link can lead to it;
 // - the file's own lock (hl-platform/file_lock.h), which every name of the file meets: a link, a hard link, a
 //   bind mount of the file alone. Each name has a write-ahead log of its own, so two servers on one file
-//   would overwrite each other's;
-// - the lock of the file "<name>.lock" beside the file that the name leads to, which stands for the database
-//   while there is none yet, and nothing but a link can lead to it.
+//   would overwrite each other's. It is taken once the file is there, and at the latest before the datastore
+//   opens it.
 // A folder migration takes the file's own lock of each database that it moves, before it copies them and
 // until they are moved, and moves nothing whose lock another holds. So no running server's database is moved
 // or set aside, and no server starts on one that is moving. The system drops every lock when its process
