@@ -35,7 +35,7 @@ TEST(ShutdownDatastore, GivesUpOnAWorkerThatIsStuckAndHoldsItsLockUntilItHasClos
     // The closing thread lets go as it ends.
     std::optional<server::DatabaseLock> next_server;
     ASSERT_TRUE(test::eventually([&] {
-        if (auto lock = take_lock()) next_server.emplace(std::move(*lock));
+        if (auto taken = take_lock()) next_server.emplace(std::move(*taken));
         return next_server.has_value();
     }));
     EXPECT_TRUE(shutdown_datastore(store, std::move(*next_server), 60s));
