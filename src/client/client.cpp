@@ -144,6 +144,15 @@ ClientResult<> HlClient::heartbeat(std::string_view bucket_id, const Event& even
     return write(*connection_, heartbeat_request(*connection_, bucket_id, event, pulsetime));
 }
 
+ClientResult<> HlClient::import_bucket(const Bucket& bucket) const {
+    Request request{
+        .method = Method::Post, .url = connection_->build_api_url({"import"}), .discard_reply = true};
+    json::Writer out(request.json);
+    serialize_bucket(out.begin_object().key("buckets").begin_object().key(bucket.id), bucket);
+    out.end_object().end_object();
+    return write(*connection_, request);
+}
+
 ClientResult<> HlClient::delete_event(std::string_view bucket_id, std::int64_t event_id) const {
     const std::string url =
         connection_->build_api_url({"buckets", bucket_id, "events", std::to_string(event_id)});

@@ -63,6 +63,9 @@ public:
                                                std::span<const Event> events) const;
     [[nodiscard]] ClientResult<> heartbeat(std::string_view bucket_id, const Event& event,
                                            double pulsetime) const;
+    // Brings the bucket in with its events, as an import of an export does: into a bucket of that id, each
+    // event that it does not hold already, as it is, whatever its length; else the bucket as it is given.
+    [[nodiscard]] ClientResult<> import_bucket(const Bucket& bucket) const;
     // Succeeds also when there is no such event.
     [[nodiscard]] ClientResult<> delete_event(std::string_view bucket_id, std::int64_t event_id) const;
     // Null when it is not set.

@@ -54,6 +54,7 @@ TEST_F(Client, AddressesEachOperationOverOneConnection) {
     must(client.create_bucket({.id = "b"}));
     must(client.insert_events("b", {}));
     must(client.heartbeat("b", event, 1e-7));
+    must(client.import_bucket({.id = "b/c", .events = TryVec{{event}}}));
     must(client.delete_event("b", -5));
 
     std::vector<std::string> lines;
@@ -70,14 +71,17 @@ TEST_F(Client, AddressesEachOperationOverOneConnection) {
                          "POST /api/0/buckets/b",
                          "POST /api/0/buckets/b/events",
                          "POST /api/0/buckets/b/heartbeat?pulsetime=0.0000001",
+                         "POST /api/0/import",
                          "DELETE /api/0/buckets/b/events/-5",
                      }));
     const auto requests = server.requests();
     EXPECT_EQ(requests.at(9).body, "[]");
     EXPECT_EQ(requests.at(10).body, kEvent);
     EXPECT_EQ(requests.at(10).headers.find("content-type"), "application/json");
+    EXPECT_EQ(must(read_buckets_export_json(requests.at(11).body)).buckets.at("b/c").events->parsed,
+              std::vector{event});
     EXPECT_EQ(requests.back().headers.find("authorization"), std::nullopt);
-    EXPECT_EQ(requests.back().number_on_connection, 12);
+    EXPECT_EQ(requests.back().number_on_connection, 13);
 }
 
 TEST_F(Client, SendsALargeBatchWithTheKeyAndWithoutAskingLeave) {
