@@ -19,7 +19,8 @@ namespace hl::sync {
 inline constexpr std::size_t kPageSize = 5000;
 
 // A store of buckets, which is the local server or a database in the sync folder. Every call blocks. A write
-// is stored when it returns, and a list of events is inserted whole or not at all, or else oldest first.
+// is stored when it returns. A list of events is inserted in its order: one that fails may leave a leading
+// part of it stored.
 class AccessMethod {
 public:
     using PageVisitor = FunctionRef<Result<>(std::vector<Event> page)>;

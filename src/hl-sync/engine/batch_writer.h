@@ -7,9 +7,9 @@
 
 namespace hl::sync {
 
-// Writes events into a bucket a batch at a time, each batch whole or not at all. A copy that stops in between
-// leaves fewer events, never altered ones: the next pass resumes from the start of the newest event written,
-// and so writes the rest whole.
+// Writes events into a bucket a batch at a time, in their order; a batch that fails may leave a leading part
+// of it written. A copy that stops leaves fewer events, never altered ones: the next pass resumes from the
+// start of the newest event written, and so writes the rest whole.
 class BatchWriter {
 public:
     explicit BatchWriter(BucketRef destination) : destination_(destination) {}
