@@ -195,6 +195,52 @@ TEST_F(Convergence, AnEventOfNegativeLengthTravels) {
     EXPECT_EQ(desktop.events("window-synced-from-laptop"), laptop.events("window"));
 }
 
+TEST_F(Convergence, AnEventOfNegativeLengthArrivesOfItsOwnBesideALikeOne) {
+    const Event like = span(0, 60, "a");
+    const Event inside = span(30, 25, "a");
+    const struct {
+        const char* bucket;
+        Events first;  // each copied before the rest
+        Events then;
+    } cases[] = {
+        {"both-new", {}, {like, inside}},
+        {"after-the-newest-start", {like}, {inside}},
+        {"at-the-newest-start", {like}, {span(0, -5, "a")}},
+        {"beside-one-alike", {like, inside}, {inside}},
+    };
+    for (const auto& [bucket, first, then] : cases) {
+        laptop.record(bucket, {span(-100, -90, "older")});
+        laptop.import(bucket, first);
+    }
+    laptop.hl_sync({"sync", "--mode", "push"});
+    desktop.hl_sync({"sync", "--mode", "pull"});
+
+    for (const auto& [bucket, first, then] : cases) {
+        for (const Event& event : then) {
+            // An import passes over an event that the bucket holds alike; a heartbeat stores this one.
+            if (std::ranges::find(first, event) != first.end()) {
+                laptop.beat(bucket, event, 0);
+            } else {
+                laptop.import(bucket, {event});
+            }
+        }
+    }
+    laptop.hl_sync({"sync", "--mode", "push"});
+    desktop.hl_sync({"sync", "--mode", "pull"});
+    for (const auto& [bucket, first, then] : cases) {
+        SCOPED_TRACE(bucket);
+        Events all{span(-100, -90, "older")};
+        all.insert(all.end(), first.begin(), first.end());
+        all.insert(all.end(), then.begin(), then.end());
+        EXPECT_EQ(laptop.events(bucket), described(all)) << "as the source holds it";
+        EXPECT_EQ(desktop.events(std::string(bucket) + "-synced-from-laptop"), described(all));
+    }
+
+    const Outcome again = run(desktop.command({"sync", "--mode", "pull"}));
+    EXPECT_THAT(again.out, HasSubstr("Pulled 0 new events"));
+    EXPECT_THAT(again.out + again.err, testing::Not(HasSubstr("Older history")));
+}
+
 TEST_F(Convergence, ACopyOfSeveralPagesThatIsKilledIsCompletedExactly) {
     // Wherever a page ends, it does so inside some events.
     Events history;

@@ -56,6 +56,13 @@ public:
         post("/api/0/buckets/" + bucket + "/events", json::to_text(events, serialize_event_list));
     }
 
+    // As an import into the bucket stores them, whatever their length.
+    void import(const std::string& bucket, const Events& events) const {
+        post("/api/0/import",
+             fmt::format(R"({{"buckets":{{"{}":{{"type":"t","client":"c","hostname":"{}","events":{}}}}}}})",
+                         bucket, name_, json::to_text(events, serialize_event_list)));
+    }
+
     void beat(const std::string& bucket, const Event& event, double pulsetime = 60) const {
         post(fmt::format("/api/0/buckets/{}/heartbeat?pulsetime={}", bucket, pulsetime),
              json::to_text(event, serialize_event));

@@ -1,9 +1,11 @@
 #include "hl-sync/engine/server_access.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "hl-base/log.h"
+#include "hl-datastore/event_identity.h"
 #include "hl-datastore/privacy_filter.h"
 #include "hl-sync/engine/pager.h"
 
@@ -99,18 +101,67 @@ Duration ServerAccess::stored_duration(Duration duration) const {
 }
 
 Result<> ServerAccess::insert_events(std::string_view bucket_id, std::vector<Event> events) {
-    // The server takes an event of negative length only as a heartbeat. In their order, what a stop leaves
-    // unwritten is newer than all that was written, as when it falls between two lists.
+    // In their order, what a stop leaves unwritten is newer than all that was written, as when it falls
+    // between two lists.
     const auto is_negative = [](const Event& event) { return event.duration < Duration(); };
     for (auto run = events.begin(); run != events.end();) {
         const auto negative = std::find_if(run, events.end(), is_negative);
         if (negative != run)
             HL_TRY(error_as_text(client_.insert_events(bucket_id, std::span(run, negative))));
-        if (negative == events.end()) break;
-        HL_TRY(heartbeat(bucket_id, *negative, 0.0));
-        run = negative + 1;
+        run = std::find_if_not(negative, events.end(), is_negative);
+        if (negative != run) HL_TRY(insert_negative(bucket_id, std::span(negative, run)));
     }
     return {};
+}
+
+// The server refuses an event of negative length in a list, and a heartbeat joins it to a like event that
+// spans its start. An import stores it as it is, but passes over one that the bucket holds alike already;
+// such a one goes as a heartbeat, which the server stores unless its newest event is like it and spans it.
+Result<> ServerAccess::insert_negative(std::string_view bucket_id, std::span<const Event> events) {
+    HL_TRY_ASSIGN(Bucket bucket, error_as_text(client_.get_bucket(bucket_id)));
+    // Each lies between its end and its start.
+    Timestamp first = Timestamp::max();
+    Timestamp last = Timestamp::min();
+    for (const Event& event : events) {
+        first = std::min(first, event_end_time(event));
+        last = std::max(last, event.timestamp);
+    }
+    HL_TRY_ASSIGN(const std::vector<Event> held,
+                  error_as_text(client_.get_events(bucket_id, first, last, std::nullopt)));
+    HL_TRY_ASSIGN(const std::vector<std::optional<Event>> stored, as_stored(bucket_id, events));
+
+    // Alike as the server compares them, each as it has read it.
+    const auto key = [&](Event event) {
+        event.duration = stored_duration(event.duration);
+        return datastore::event_identity_key(event);
+    };
+    std::set<datastore::EventIdentityKey> taken;
+    for (const Event& event : held) taken.insert(key(event));
+
+    bucket.events = TryVec();
+    std::vector<Event>& imported = bucket.events->parsed;
+    const auto import_those_before = [&]() -> Result<> {
+        if (imported.empty()) return {};
+        HL_TRY(error_as_text(client_.import_bucket(bucket)));
+        imported.clear();
+        return {};
+    };
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        // The rules keep nothing of it, whichever way it goes.
+        if (!stored[i]) continue;
+        const datastore::EventIdentityKey given = key(events[i]);
+        const datastore::EventIdentityKey kept = key(*stored[i]);
+        const bool alike = taken.contains(given) || taken.contains(kept);
+        taken.insert(given);
+        taken.insert(kept);
+        if (!alike) {
+            imported.push_back(events[i]);
+            continue;
+        }
+        HL_TRY(import_those_before());
+        HL_TRY(heartbeat(bucket_id, events[i], 0.0));
+    }
+    return import_those_before();
 }
 
 Result<> ServerAccess::heartbeat(std::string_view bucket_id, const Event& event, double pulsetime) {

@@ -29,6 +29,8 @@ public:
     Result<> delete_events(std::string_view bucket_id, std::span<const std::int64_t> event_ids) override;
 
 private:
+    Result<> insert_negative(std::string_view bucket_id, std::span<const Event> events);
+
     const client::HlClient& client_;
     bool told_of_faulty_rules_ = false;  // once a pass, however many buckets it copies
 };
