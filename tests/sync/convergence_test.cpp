@@ -241,6 +241,34 @@ TEST_F(Convergence, AnEventOfNegativeLengthArrivesOfItsOwnBesideALikeOne) {
     EXPECT_THAT(again.out + again.err, testing::Not(HasSubstr("Older history")));
 }
 
+TEST_F(Convergence, EventsOfNegativeLengthThatWereDeletedDoNotDoubleALongEventInTheWeek) {
+    constexpr int kDay = 86'400;
+    const Event newest = span(10 * kDay + 60, 6 * kDay + 60, "newest");
+    Events negative;  // they begin after the long event, and end before the week before the newest's end
+    for (int day = 1; day <= 3; ++day) negative.push_back(span(day * kDay, (day - 8) * kDay, day));
+    laptop.record("window", {span(0, 10 * kDay, "long")});
+    laptop.import("window", negative);
+    laptop.import("window", {newest});
+    const std::vector<std::string> everything = laptop.events("window");
+    laptop.hl_sync({"sync", "--mode", "push"});
+    desktop.hl_sync({"sync", "--mode", "pull"});
+
+    // Their deletion does not travel.
+    for (const Event& event : must(read_event_list_json(laptop.stored("window")))) {
+        if (event.duration < -std::chrono::days(4)) {
+            EXPECT_EQ(
+                http_delete(laptop.server().port(), fmt::format("/api/0/buckets/window/events/{}", *event.id))
+                    .status,
+                200);
+        }
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        laptop.hl_sync({"sync", "--mode", "push"});
+        desktop.hl_sync({"sync", "--mode", "pull"});
+    }
+    EXPECT_EQ(desktop.events("window-synced-from-laptop"), everything);
+}
+
 TEST_F(Convergence, ACopyOfSeveralPagesThatIsKilledIsCompletedExactly) {
     // Wherever a page ends, it does so inside some events.
     Events history;

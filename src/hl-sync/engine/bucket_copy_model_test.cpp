@@ -316,11 +316,14 @@ private:
                         .data = data()}});
     }
 
-    // As heartbeats and imports may store it: after the newest start, and often ending before it.
+    // As heartbeats and imports may store it: after the newest start and often ending before it, or at an
+    // instant that holds others; now and then so long that it ends before the week that it begins in.
     void add_of_negative_length(const Events& events) {
-        source_.write({{.timestamp = events.front().timestamp + std::chrono::seconds(1 + below(5)),
-                        .duration = -std::chrono::seconds(1 + below(20)),
-                        .data = data()}});
+        const Timestamp start = below(3) == 0 ? pick(events).timestamp
+                                              : events.front().timestamp + std::chrono::seconds(1 + below(5));
+        const Duration length = below(4) == 0 ? kWindow + std::chrono::seconds(below(2 * 86'400))
+                                              : std::chrono::seconds(1 + below(20));
+        source_.write({{.timestamp = start, .duration = -length, .data = data()}});
     }
 
     void add_longer_than_the_window(const Events& events) {
@@ -392,7 +395,7 @@ TEST_P(BucketCopyModelRandom, EveryPassLeavesWhatTheModelAllowsBesideRulesThatDr
     make_changes(chain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seed, BucketCopyModelRandom, testing::Range(1U, 17U));
+INSTANTIATE_TEST_SUITE_P(Seed, BucketCopyModelRandom, testing::Range(1U, 65U));
 
 }  // namespace
 }  // namespace hl::sync

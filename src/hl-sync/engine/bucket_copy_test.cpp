@@ -136,6 +136,8 @@ TEST_P(BucketCopy, NeverCutsAnEvent) {
 }
 
 TEST_P(BucketCopy, FollowsWhatHappensAroundTheResumePoint) {
+    constexpr int kDay = 86'400;
+    const Event newest_of_negative_length = span(10 * kDay + 60, 6 * kDay + 60, "n");
     const struct {
         const char* what;
         Events held;
@@ -169,6 +171,12 @@ TEST_P(BucketCopy, FollowsWhatHappensAroundTheResumePoint) {
         {"one of negative length begins after it and ends before it",
          {span(10, 20)},
          {span(10, 20), span(15, 5, "y")}},
+        {"those of negative length that the source deleted end before the window that they begin in",
+         {span(0, 10 * kDay, "long"), span(kDay, -7 * kDay, 1), span(2 * kDay, -6 * kDay, 2),
+          span(3 * kDay, -5 * kDay, 3), newest_of_negative_length},
+         {span(0, 10 * kDay, "long"), newest_of_negative_length},
+         Events{span(0, 10 * kDay, "long"), span(kDay, -7 * kDay, 1), span(2 * kDay, -6 * kDay, 2),
+                span(3 * kDay, -5 * kDay, 3), newest_of_negative_length}},
     };
     for (const auto& [what, held, offered, expected] : cases) {
         SCOPED_TRACE(what);

@@ -198,6 +198,13 @@ bool reaches_past(const Instant& instant, Timestamp edge) {
                                [&](const Offer& offer) { return event_end_time(offer.event) > edge; });
 }
 
+// Whether an event on either side ends at `edge` or later.
+bool reaches(const Instant& instant, Timestamp edge) {
+    const auto ends_there = [&](const Event& event) { return event_end_time(event) >= edge; };
+    return std::ranges::any_of(instant.offered, ends_there, &Offer::event) ||
+           std::ranges::any_of(instant.held, ends_there);
+}
+
 }  // namespace
 
 Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, const Event& newest) {
@@ -243,6 +250,8 @@ Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, c
     Edit edit;
     std::vector<Timestamp> edited;
     for (const auto& [timestamp, instant] : instants) {
+        // What ends before the window stays as it is, on either side.
+        if (!reaches(instant, from)) continue;
         if (instant.held.empty()) {
             // Written whole or not at all.
             if (!reaches_past(instant, resume_point)) continue;

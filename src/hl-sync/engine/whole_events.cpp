@@ -12,11 +12,23 @@ namespace {
 // How many events a read down may bring beyond the interval for each event that began before it.
 constexpr std::uint64_t kReadDownFactor = kEventsWorthARequest;
 
+// Down from `end`, until an event that begins before `start` shows or nothing more comes. A count of what
+// overlaps the interval leaves out what begins in it and ends before it, as events of negative length do, so
+// no limit drawn from it can tell that every event that begins in the interval has been read.
+Result<std::vector<Event>> read_down_past(BucketRef bucket, Timestamp start, std::optional<Timestamp> end,
+                                          std::uint64_t limit) {
+    std::vector<Event> events;
+    for (;; limit *= 2) {
+        const std::size_t before = events.size();
+        HL_TRY_ASSIGN(events, bucket.store.get_events(bucket.id, {.end = end, .limit = limit}));
+        if (events.empty() || events.back().timestamp < start || events.size() == before) return events;
+    }
+}
+
 }  // namespace
 
 Result<std::vector<Event>> WholeEvents::overlapping(Timestamp start, Timestamp end, Timestamp latest) {
     HL_TRY_ASSIGN(const std::int64_t in_interval, bucket_.store.count_events(bucket_.id, start, end));
-    if (in_interval == 0) return std::vector<Event>();
     HL_TRY_ASSIGN(const std::int64_t at_start, bucket_.store.count_events(bucket_.id, start, start));
     const auto count_reaching = [&](const std::vector<Event>& events) {
         return std::ranges::count_if(events, [&](const Event& event) {
@@ -32,8 +44,7 @@ Result<std::vector<Event>> WholeEvents::overlapping(Timestamp start, Timestamp e
     const std::uint64_t limit = static_cast<std::uint64_t>(open ? from_start : in_interval) + 1 +
                                 kReadDownFactor * static_cast<std::uint64_t>(at_start);
     const std::optional<Timestamp> read_end = open ? std::nullopt : std::optional(end);
-    HL_TRY_ASSIGN(std::vector<Event> events,
-                  bucket_.store.get_events(bucket_.id, {.end = read_end, .limit = limit}));
+    HL_TRY_ASSIGN(std::vector<Event> events, read_down_past(bucket_, start, read_end, limit));
     std::erase_if(events, [&](const Event& event) { return event.timestamp > latest; });
     if (events.empty()) return events;
 
@@ -42,7 +53,7 @@ Result<std::vector<Event>> WholeEvents::overlapping(Timestamp start, Timestamp e
     if (read_end) HL_TRY(make_whole(events, *read_end));
     std::vector<Event> overlapping;
     for (Event& event : events) {
-        if (event_end_time(event) >= start) overlapping.push_back(event);
+        if (event.timestamp >= start || event_end_time(event) >= start) overlapping.push_back(event);
         if (!event.id) continue;
         by_start_.emplace(event.timestamp, *event.id);
         known_.insert_or_assign(*event.id, std::move(event));

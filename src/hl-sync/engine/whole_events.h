@@ -18,7 +18,9 @@ class WholeEvents {
 public:
     explicit WholeEvents(BucketRef bucket) : bucket_(bucket) {}
 
-    // Those that overlap the closed interval from `start` to `end` and begin by `latest`, newest first.
+    // Those that begin by `latest` and overlap the closed interval from `start` to `end`, newest first. An
+    // event overlaps it when the span between its start and its end, whichever comes first, does: so all
+    // that begin in the interval, whatever their length.
     [[nodiscard]] Result<std::vector<Event>> overlapping(Timestamp start, Timestamp end, Timestamp latest);
 
     // Those that begin at `instant`.
