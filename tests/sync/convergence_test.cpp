@@ -293,6 +293,34 @@ TEST_F(Convergence, ACopyOfSeveralPagesThatIsKilledIsCompletedExactly) {
     EXPECT_THAT(desktop.hl_sync({"sync", "--mode", "pull"}), HasSubstr("Pulled 0 new events"));
 }
 
+TEST_F(Convergence, ACopyWithAStartDateIsCompletedToWhatTheDateAllows) {
+    // The date is second 0. Only the instant that is under way then travels of what begins before it.
+    const Event under_way = span(-3600, 600, "under way");
+    const Events travels = {under_way, span(-3600, -3000, "beside it"), span(0, 60, "on the day"),
+                            span(100, 160)};
+    Events behind;
+    for (int i = 0; i < 39; ++i) behind.push_back(span(-3000 + i * 60, -2970 + i * 60, i));
+    const Arguments push{"sync", "--mode", "push", "--start-date", "2024-01-01"};
+    const Arguments pull{"sync", "--mode", "pull", "--start-date", "2024-01-01"};
+
+    // The staging database then holds what a push that stopped after its first write leaves.
+    laptop.record("window", {under_way});
+    laptop.hl_sync(push);
+    laptop.record("window", behind);
+    laptop.record("window", {travels.begin() + 1, travels.end()});
+    laptop.hl_sync(push);
+    desktop.hl_sync({"sync", "--mode", "pull"});
+    EXPECT_EQ(desktop.events("window-synced-from-laptop"), described(travels));
+
+    // The first write of a pull into an empty bucket is the heartbeat of one event of the oldest instant.
+    Device tablet("tablet", shared);
+    kill_during(tablet, pull,
+                [](const SeenRequest& request) { return contains(request.line, "/heartbeat"); });
+    EXPECT_EQ(tablet.events("window-synced-from-laptop").size(), 1U);
+    tablet.hl_sync(pull);
+    EXPECT_EQ(tablet.events("window-synced-from-laptop"), described(travels));
+}
+
 TEST_F(Convergence, APushKeepsUpWithAWatcherThatWritesMeanwhile) {
     Events history;
     for (int i = 0; i < 12'000; ++i) history.push_back(span(i, i + 1, i % 2));

@@ -23,14 +23,16 @@ Result<std::optional<Event>> newest_event(BucketRef bucket, std::int64_t rows) {
     }
 }
 
-// Hands the writer, whole and first, each instant before `start` where an event reaches past it, as
-// `sync_bucket` asks of a copy into an empty bucket.
-Result<> copy_instants_before(BucketRef source, Timestamp start, BatchWriter& writer) {
+// Hands the writer, whole and first, each instant after `after` and before `start` where an event reaches
+// past `start`, as `sync_bucket` asks of a copy with `start`.
+Result<> copy_instants_before(BucketRef source, Timestamp start, std::optional<Timestamp> after,
+                              BatchWriter& writer) {
     WholeEvents events(source);
     HL_TRY_ASSIGN(const std::vector<Event> reaching, events.overlapping(start, start, start));
     std::set<Timestamp> instants;
     for (const Event& event : reaching) {
-        if (event.timestamp < start && event_end_time(event) > start) instants.insert(event.timestamp);
+        if (event.timestamp < start && event_end_time(event) > start && (!after || event.timestamp > *after))
+            instants.insert(event.timestamp);
     }
     for (const Timestamp instant : instants) {
         HL_TRY_ASSIGN(std::vector<Event> at_instant, events.at(instant));
@@ -91,14 +93,17 @@ Result<BucketReport> sync_bucket(BucketRef source, BucketRef destination, std::o
     Reconciled reconciled;
     BatchWriter writer(destination);
     if (newest) {
-        HL_TRY_ASSIGN(reconciled, reconcile_boundary(source, destination, *newest));
+        HL_TRY_ASSIGN(reconciled, reconcile_boundary(source, destination, *newest, start));
         if (reconciled.duplicates > 0)
             kSyncLog.info("  - Skipped {} boundary duplicate(s)", reconciled.duplicates);
-    } else if (start) {
-        HL_TRY(copy_instants_before(source, *start, writer));
     }
-    // From the newest start, so that what begins after it comes whole.
-    const std::optional<Timestamp> from = newest ? newest->timestamp : resume_point;
+    // From the newest start, so that what begins after it comes whole; and not before `start`, which counts
+    // for every pass, so that one that stopped is completed only to what it allows.
+    std::optional<Timestamp> from = newest ? std::optional(newest->timestamp) : std::nullopt;
+    if (start && (!from || *from < *start)) {
+        HL_TRY(copy_instants_before(source, *start, from, writer));
+        from = start;
+    }
     Boundary boundary = newest ? Boundary(destination, *newest) : Boundary();
     HL_TRY(copy_events(source, destination, from, boundary, writer));
 

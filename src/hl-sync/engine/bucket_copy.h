@@ -12,9 +12,9 @@ namespace hl::sync {
 // begins after n goes whole, whatever its length. An instant up to n that both sides hold, where an event on
 // either side ends at w or later, is made to hold on the destination what it holds on the source. An instant
 // up to n that only the source holds goes whole if one of its events reaches past r, and otherwise stays
-// behind. An empty destination takes all; with `start`, what begins from there on, and whole each instant
-// before it that reaches past it. Each event is written as one of its own. Whatever stops a copy, the next
-// one completes it.
+// behind. An empty destination takes all. With `start`, every pass takes the source to hold only what begins
+// from there on, and whole each instant before it where an event reaches past it. Each event is written as
+// one of its own. Whatever stops a copy, the next one completes it.
 //
 // What the destination holds of the source is judged beside its privacy rules. At an instant, an event of the
 // source is paired with a held event of its own that equals it as it was given or as the rules would store it

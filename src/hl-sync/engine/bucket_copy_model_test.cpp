@@ -18,38 +18,44 @@ bool is_older(const Event& a, const Event& b) {
     return std::tie(a.timestamp, b.duration) < std::tie(b.timestamp, a.duration);
 }
 
+// The instants of `events` where something reaches past `edge`.
+std::set<Timestamp> reaching_past(const Events& events, Timestamp edge) {
+    std::set<Timestamp> instants;
+    for (const Event& event : events) {
+        if (event_end_time(event) > edge) instants.insert(event.timestamp);
+    }
+    return instants;
+}
+
 // What a good pass promises: the destination ends up with the source's events, less what does not travel.
-// Let n be the start of the destination's newest event and r its end. An instant up to n that the destination
-// lacks stays behind unless something there reaches past r. At an instant that only the destination holds,
-// its events stay: that deletion does not travel. And of an instant that both hold but where nothing on
-// either side reaches a week before r, or n if that is earlier, the destination keeps what it has. What it
-// takes of the source, it holds as its privacy rules store it.
-Events expected_pass(const Events& held, const Events& offered, std::optional<Timestamp> start,
+// With a start date the source counts as holding only what begins from then on, and each instant before it
+// where something reaches past it. Let n be the start of the destination's newest event and r its end. An
+// instant up to n that the destination lacks stays behind unless something there reaches past r. At an
+// instant that only the destination holds, its events stay: that deletion does not travel. And of an instant
+// that both hold but where nothing on either side reaches a week before r, or n if that is earlier, the
+// destination keeps what it has. What it takes of the source, it holds as its privacy rules store it.
+Events expected_pass(const Events& held, const Events& all_offered, std::optional<Timestamp> start,
                      const datastore::PrivacyRules& rules) {
-    // The source's instants where something reaches past `edge`.
-    const auto reaching_past = [&](Timestamp edge) {
-        std::set<Timestamp> instants;
-        for (const Event& event : offered) {
-            if (event_end_time(event) > edge) instants.insert(event.timestamp);
-        }
-        return instants;
-    };
+    const std::set<Timestamp> under_way = start ? reaching_past(all_offered, *start) : std::set<Timestamp>{};
+    Events dated;
+    std::ranges::copy_if(all_offered, std::back_inserter(dated), [&](const Event& event) {
+        return !start || event.timestamp >= *start || under_way.contains(event.timestamp);
+    });
+    const Events& offered = dated;
+
     Events expected;
     const auto take = [&](const Event& event) {
         if (std::optional<Event> stored = datastore::apply_privacy_filters_to_event(rules, "b", event))
             expected.push_back(std::move(*stored));
     };
     if (held.empty()) {
-        const std::set<Timestamp> reaching = start ? reaching_past(*start) : std::set<Timestamp>{};
-        for (const Event& event : offered) {
-            if (!start || event.timestamp >= *start || reaching.contains(event.timestamp)) take(event);
-        }
+        std::ranges::for_each(offered, take);
         return expected;
     }
     const Event& newest = *std::ranges::max_element(held, is_older);
     const Timestamp resume_point = event_end_time(newest);
     const Timestamp window = std::min(resume_point - kWindow, newest.timestamp);
-    const std::set<Timestamp> reaching = reaching_past(resume_point);
+    const std::set<Timestamp> reaching = reaching_past(offered, resume_point);
 
     std::set<Timestamp> held_instants;
     std::set<Timestamp> offered_instants;

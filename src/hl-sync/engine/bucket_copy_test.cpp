@@ -31,10 +31,10 @@ protected:
     }
 
     // A further pass must change nothing.
-    void expect_settles_at(const Events& expected) {
-        must(copy());
+    void expect_settles_at(const Events& expected, std::optional<Timestamp> start = {}) {
+        must(copy(start));
         EXPECT_EQ(described(destination.events()), described(expected));
-        EXPECT_EQ(must(copy()).events_new, 0);
+        EXPECT_EQ(must(copy(start)).events_new, 0);
         EXPECT_EQ(described(destination.events()), described(expected));
     }
 
@@ -73,7 +73,6 @@ TEST_P(BucketCopy, ResumesAtTheEndOfTheNewestEventAndSaysSo) {
   = Synced 2 new events
  ⟳  Syncing bucket 'b'
    + Resuming at 2023-11-14T22:13:40Z
-  - Skipped 1 boundary duplicate(s)
   = Synced 1 new events
  ⟳  Syncing bucket 'b'
    + Resuming at 2023-11-14T22:14:00Z
@@ -411,18 +410,36 @@ TEST_P(BucketCopy, FailsWhenTheDestinationShrinks) {
 class StoppedCopy : public BucketCopy {
 protected:
     // Each pass is stopped after one write.
-    void expect_completed_write_by_write(const Events& events) {
+    void expect_completed_write_by_write(const Events& events, std::optional<Timestamp> start = {},
+                                         const std::optional<Events>& expected = {}) {
         source.hold(events);
         int passes = 0;
         do {
             ASSERT_LT(++passes, 10);
             destination.writes_left = 1;
-        } while (!copy());
+        } while (!copy(start));
         EXPECT_GT(passes, 1);
         destination.writes_left = 1;
-        expect_settles_at(events);
+        expect_settles_at(expected.value_or(events), start);
     }
 };
+
+TEST_P(StoppedCopy, IsCompletedToWhatItsStartAllows) {
+    // Of what begins before the start, only the instant that reaches past it travels, whatever the
+    // destination holds.
+    const Events travels = {span(50, 150, "under way"), span(50, 60, "beside it"), span(100, 110),
+                            span(120, 130)};
+    Events events = generate(39, [](int i) { return span(51 + i, 52 + i, i); });
+    events.insert(events.end(), travels.begin(), travels.end());
+    source.hold(events);
+    destination.writes_left = 1;
+    EXPECT_EQ(error_of(copy(second(100))), "stopped");
+    destination.writes_left = 1'000'000;
+    expect_settles_at(travels, second(100));
+
+    destination.hold({});
+    expect_completed_write_by_write(events, second(100), travels);
+}
 
 TEST_P(StoppedCopy, IsCompletedWhereEventsOverlap) {
     expect_completed_write_by_write(

@@ -207,7 +207,8 @@ bool reaches(const Instant& instant, Timestamp edge) {
 
 }  // namespace
 
-Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, const Event& newest) {
+Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, const Event& newest,
+                                      std::optional<Timestamp> start) {
     const Timestamp resume_point = event_end_time(newest);
     // The newest instant is compared however long its events have grown.
     const Timestamp from = std::min(resume_point - kWindow, newest.timestamp);
@@ -250,8 +251,9 @@ Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, c
     Edit edit;
     std::vector<Timestamp> edited;
     for (const auto& [timestamp, instant] : instants) {
-        // What ends before the window stays as it is, on either side.
-        if (!reaches(instant, from)) continue;
+        // What ends before the window, or what `start` leaves out, stays as it is on either side.
+        if (!reaches(instant, from) || (start && timestamp < *start && !reaches_past(instant, *start)))
+            continue;
         if (instant.held.empty()) {
             // Written whole or not at all.
             if (!reaches_past(instant, resume_point)) continue;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "hl-sync/engine/access_method.h"
 
@@ -14,10 +15,10 @@ struct Reconciled {
 };
 
 // Makes the destination hold what `sync_bucket` asks of the instants up to the start of its newest event,
-// `newest`. The window starts at the earlier of that start and a week before the resume point; both sides
-// are read from there, and at each earlier instant where an event reaches into it. The copy that follows
-// must not write those instants again.
+// `newest`, and leaves alone those that `start` leaves out. The window starts at the earlier of that start
+// and a week before the resume point; both sides are read from there, and at each earlier instant where an
+// event reaches into it. The copy that follows must not write those instants again.
 [[nodiscard]] Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination,
-                                                    const Event& newest);
+                                                    const Event& newest, std::optional<Timestamp> start);
 
 }  // namespace hl::sync
