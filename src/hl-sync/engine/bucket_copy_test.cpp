@@ -63,6 +63,10 @@ TEST_P(BucketCopy, ResumesAtTheEndOfTheNewestEventAndSaysSo) {
     EXPECT_EQ(destination.heartbeats, 2);
     source.hold({span(-5, 0, "late"), span(0, 10, "a"), span(10, 20, "b"), span(30, 40, "c")});
     EXPECT_EQ(must(copy()).events_new, 0);
+    // Of those that reach the resume point, only the one that the destination holds is a duplicate.
+    source.hold({span(-5, 0, "late"), span(0, 10, "a"), span(10, 20, "b"), span(25, 50, "d"),
+                 span(30, 40, "c"), span(30, 45, "e")});
+    EXPECT_EQ(must(copy()).events_new, 2);
 
     std::string story;
     for (const std::string& line : log.lines()) {
@@ -79,6 +83,11 @@ TEST_P(BucketCopy, ResumesAtTheEndOfTheNewestEventAndSaysSo) {
   - Skipped 1 boundary duplicate(s)
   ✓ Already up to date!
   ! Source bucket 'b' has 4 events but destination 'b' has 3 after a resume-from-newest pull. Older history in the source was not imported. Delete the destination bucket and re-pull to recover.
+ ⟳  Syncing bucket 'b'
+   + Resuming at 2023-11-14T22:14:00Z
+   ~ Reconciled edited event at 2023-11-14T22:13:50Z
+  - Skipped 1 boundary duplicate(s)
+  = Synced 2 new events
 )");
 }
 

@@ -243,10 +243,12 @@ Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, c
     HL_TRY_ASSIGN(const bool rules_known, offer(destination, std::move(offered), instants));
 
     Reconciled reconciled;
-    const auto count_duplicates = [&](const Instant& instant) {
-        reconciled.duplicates += std::ranges::count_if(instant.offered, [&](const Offer& offer) {
-            return offer.stored && event_end_time(offer.event) >= resume_point;
-        });
+    // Of the source's events here that reach the resume point, those that the destination held already.
+    const auto count_duplicates = [&](const Instant& instant, const std::vector<Event>& missing) {
+        const auto reaching = [&](const Event& event) { return event_end_time(event) >= resume_point; };
+        const auto offered = std::ranges::count_if(
+            instant.offered, [&](const Offer& offer) { return offer.stored && reaching(offer.event); });
+        reconciled.duplicates += static_cast<std::size_t>(offered - std::ranges::count_if(missing, reaching));
     };
     Edit edit;
     std::vector<Timestamp> edited;
@@ -260,7 +262,6 @@ Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, c
             for (const Offer& offer : instant.offered) {
                 if (offer.stored) edit.missing.emplace_back(offer.event).id.reset();
             }
-            count_duplicates(instant);
             continue;
         }
         // An instant that only the destination holds keeps what it holds.
@@ -268,9 +269,9 @@ Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, c
 
         Edit change = compare(instant, rules_known);
         if (!change.empty()) edited.push_back(timestamp);
+        count_duplicates(instant, change.missing);
         std::ranges::move(change.missing, std::back_inserter(edit.missing));
         std::ranges::move(change.stale, std::back_inserter(edit.stale));
-        count_duplicates(instant);
     }
 
     HL_TRY(write(destination, edit));

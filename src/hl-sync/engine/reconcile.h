@@ -9,7 +9,7 @@
 namespace hl::sync {
 
 struct Reconciled {
-    // Of the source's events that reach the resume point, those that the destination holds.
+    // Of the source's events that reach the resume point, those that the destination held already.
     std::size_t duplicates = 0;
     std::int64_t deleted = 0;  // of the destination's events
 };
