@@ -8,6 +8,7 @@
 #include "hl-datastore/event_identity.h"
 #include "hl-datastore/privacy_filter.h"
 #include "hl-sync/engine/pager.h"
+#include "hl-sync/engine/whole_events.h"
 
 namespace hl::sync {
 namespace {
@@ -119,15 +120,6 @@ Result<> ServerAccess::insert_events(std::string_view bucket_id, std::vector<Eve
 // such a one goes as a heartbeat, which the server stores unless its newest event is like it and spans it.
 Result<> ServerAccess::insert_negative(std::string_view bucket_id, std::span<const Event> events) {
     HL_TRY_ASSIGN(Bucket bucket, error_as_text(client_.get_bucket(bucket_id)));
-    // Each lies between its end and its start.
-    Timestamp first = Timestamp::max();
-    Timestamp last = Timestamp::min();
-    for (const Event& event : events) {
-        first = std::min(first, event_end_time(event));
-        last = std::max(last, event.timestamp);
-    }
-    HL_TRY_ASSIGN(const std::vector<Event> held,
-                  error_as_text(client_.get_events(bucket_id, first, last, std::nullopt)));
     HL_TRY_ASSIGN(const std::vector<std::optional<Event>> stored, as_stored(bucket_id, events));
 
     // Alike as the server compares them, each as it has read it.
@@ -136,7 +128,13 @@ Result<> ServerAccess::insert_negative(std::string_view bucket_id, std::span<con
         return datastore::event_identity_key(event);
     };
     std::set<datastore::EventIdentityKey> taken;
-    for (const Event& event : held) taken.insert(key(event));
+    WholeEvents held({*this, bucket_id});
+    std::set<Timestamp> instants;
+    for (const Event& event : events) instants.insert(event.timestamp);
+    for (const Timestamp instant : instants) {
+        HL_TRY_ASSIGN(const std::vector<Event> there, held.at(instant));
+        for (const Event& event : there) taken.insert(key(event));
+    }
 
     bucket.events = TryVec();
     std::vector<Event>& imported = bucket.events->parsed;
