@@ -246,9 +246,9 @@ Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, c
     // Of the source's events here that reach the resume point, those that the destination held already.
     const auto count_duplicates = [&](const Instant& instant, const std::vector<Event>& missing) {
         const auto reaching = [&](const Event& event) { return event_end_time(event) >= resume_point; };
-        const auto offered = std::ranges::count_if(
+        const auto kept = std::ranges::count_if(
             instant.offered, [&](const Offer& offer) { return offer.stored && reaching(offer.event); });
-        reconciled.duplicates += static_cast<std::size_t>(offered - std::ranges::count_if(missing, reaching));
+        reconciled.duplicates += static_cast<std::size_t>(kept - std::ranges::count_if(missing, reaching));
     };
     Edit edit;
     std::vector<Timestamp> edited;

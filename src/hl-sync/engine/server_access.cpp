@@ -120,7 +120,8 @@ Result<> ServerAccess::insert_events(std::string_view bucket_id, std::vector<Eve
 // such a one goes as a heartbeat, which the server stores unless its newest event is like it and spans it.
 Result<> ServerAccess::insert_negative(std::string_view bucket_id, std::span<const Event> events) {
     HL_TRY_ASSIGN(Bucket bucket, error_as_text(client_.get_bucket(bucket_id)));
-    HL_TRY_ASSIGN(const std::vector<std::optional<Event>> stored, as_stored(bucket_id, events));
+    // Where the rules cannot be known, each event counts as kept as it is given.
+    HL_TRY_ASSIGN(const StoredForms forms, as_stored(bucket_id, events));
 
     // Alike as the server compares them, each as it has read it.
     const auto key = [&](Event event) {
@@ -145,10 +146,11 @@ Result<> ServerAccess::insert_negative(std::string_view bucket_id, std::span<con
         return {};
     };
     for (std::size_t i = 0; i < events.size(); ++i) {
+        const std::optional<Event> stored = forms ? (*forms)[i] : std::optional(events[i]);
         // The rules keep nothing of it, whichever way it goes.
-        if (!stored[i]) continue;
+        if (!stored) continue;
         const datastore::EventIdentityKey given = key(events[i]);
-        const datastore::EventIdentityKey kept = key(*stored[i]);
+        const datastore::EventIdentityKey kept = key(*stored);
         const bool alike = taken.contains(given) || taken.contains(kept);
         taken.insert(given);
         taken.insert(kept);
