@@ -20,8 +20,10 @@ namespace hl::sync {
 // source is paired with a held event of its own that equals it as it was given or as the rules would store it
 // now. The pairing takes in as many of those that the rules keep as it can, and then as many of those that
 // they drop; the rest of those that they keep are written, and the held events left over are deleted. Where
-// the destination cannot tell its rules, only the form as given is known, and since rules change no
-// duration, an event of the source and a held one that are both left over and last alike stay as they are.
+// the destination cannot tell its rules, only the form as given is known, and nothing that is left over is
+// deleted where a left-over event of the source lasts as long, since rules change no duration. Those events
+// of the source are then written only where they outnumber such held events, and then all of them, so that
+// none is lost, though one may be stored twice until the rules can be known again.
 [[nodiscard]] Result<BucketReport> sync_bucket(BucketRef source, BucketRef destination,
                                                std::optional<Timestamp> start);
 

@@ -337,6 +337,17 @@ TEST_P(BucketCopy, LosesAndRewritesNothingWhereItCannotTellTheDestinationsRules)
     source.write({grown});
     expect_settles_at({span(0, 650, "(hidden)"), span(700, 800, "(hidden)"), span(720, 760, "(hidden)"),
                        span(900, 1000, "notes")});
+
+    // A new event beside a redacted one of its length cannot be told from an edit of it. Both are written,
+    // which stores the redacted one twice until the rules can be read again, rather than leave the new one
+    // out.
+    source.write({span(700, 800, "plain")});
+    expect_settles_at({span(0, 650, "(hidden)"), span(700, 800, "(hidden)"), span(700, 800, "(hidden)"),
+                       span(700, 800, "plain"), span(720, 760, "(hidden)"), span(900, 1000, "notes")});
+    expect_writes_nothing();
+    destination.rules_unknown = false;
+    expect_settles_at({span(0, 650, "(hidden)"), span(700, 800, "(hidden)"), span(700, 800, "plain"),
+                       span(720, 760, "(hidden)"), span(900, 1000, "notes")});
 }
 
 TEST_P(BucketCopy, ReadsEachEventOnceAndNoMoreWhenManyReachAcrossTheWindowsStart) {

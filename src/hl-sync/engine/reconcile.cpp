@@ -147,16 +147,23 @@ struct Edit {
 };
 
 // Privacy rules change no duration, so where they are not known, a held event may yet be the stored form of
-// an unpaired offer that lasts as long; both are left as they are.
+// any unpaired offer that lasts as long. Such held events stay. The offers stay back where there are no more
+// of them than of those held events, each of which may stand for one; where there are more, one of them at
+// least is new, and which cannot be told, so all are written, which may store one of them twice until the
+// rules can be read again, rather than lose one.
 void keep_what_cannot_be_judged(std::vector<const Offer*>& missing, std::vector<const Event*>& stale) {
-    std::set<Duration> missing_lengths;
-    for (const Offer* offer : missing) missing_lengths.insert(offer->given.duration);
-    std::set<Duration> undecided;
-    for (const Event* event : stale) {
-        if (missing_lengths.contains(event->duration)) undecided.insert(event->duration);
-    }
-    std::erase_if(missing, [&](const Offer* offer) { return undecided.contains(offer->given.duration); });
-    std::erase_if(stale, [&](const Event* event) { return undecided.contains(event->duration); });
+    std::map<Duration, std::pair<std::size_t, std::size_t>> counts;  // of the missing and of the stale
+    for (const Offer* offer : missing) ++counts[offer->given.duration].first;
+    for (const Event* event : stale) ++counts[event->duration].second;
+    const auto undecided = [&](Duration duration) {
+        const auto [offers, held] = counts.at(duration);
+        return offers > 0 && held > 0;
+    };
+    std::erase_if(missing, [&](const Offer* offer) {
+        const auto [offers, held] = counts.at(offer->given.duration);
+        return undecided(offer->given.duration) && offers <= held;
+    });
+    std::erase_if(stale, [&](const Event* event) { return undecided(event->duration); });
 }
 
 // What makes the destination hold at this instant what it would hold of the source's events there, as
