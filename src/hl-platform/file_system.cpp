@@ -13,16 +13,6 @@ namespace fs = std::filesystem;
 
 constexpr int kMaxLinks = 40;
 
-// Unlike `canonical_path` this also gets to a file that does not exist yet.
-fs::path follow_links(fs::path path) {
-    for (int followed = 0; followed < kMaxLinks && is_link(path); ++followed) {
-        const auto target = read_link(path);
-        if (!target) break;
-        path = path.parent_path() / *target;
-    }
-    return path;
-}
-
 IoResult<> fill_replacement(File file, const fs::path& own_path, const fs::path& replaced,
                             std::string_view bytes) {
     // Before the content, which may be a secret that the old file's permissions protect.
@@ -32,6 +22,15 @@ IoResult<> fill_replacement(File file, const fs::path& own_path, const fs::path&
 }
 
 }  // namespace
+
+fs::path follow_links(fs::path path) {
+    for (int followed = 0; followed < kMaxLinks && is_link(path); ++followed) {
+        const auto target = read_link(path);
+        if (!target) break;
+        path = path.parent_path() / *target;
+    }
+    return path;
+}
 
 IoResult<std::string> read_to_end(File& file) {
     std::string bytes;

@@ -68,5 +68,8 @@ namespace hl::platform {
 [[nodiscard]] bool is_link(const std::filesystem::path& path);
 // Where such an entry leads, which may be relative to the entry's folder.
 [[nodiscard]] IoResult<std::filesystem::path> read_link(const std::filesystem::path& path);
+// Where the links that the path names lead, one after another, also to a file that does not exist yet, which
+// `canonical_path` cannot give; the path itself where it names no link.
+[[nodiscard]] std::filesystem::path follow_links(std::filesystem::path path);
 
 }  // namespace hl::platform

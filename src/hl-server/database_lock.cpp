@@ -8,11 +8,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// SQLite follows links to the file itself, so two names of one database meet at one lock file.
+// SQLite follows links to the file itself, so two names of one database meet at one lock file; so do two
+// links to a file that is not there yet, which the first to start creates.
 fs::path real_database_path(const fs::path& database) {
     if (auto real = platform::canonical_path(database)) return std::move(*real);
-    if (auto folder = platform::canonical_path(database.parent_path())) return *folder / database.filename();
-    return database;
+    const fs::path target = platform::follow_links(database);
+    if (auto folder = platform::canonical_path(target.parent_path())) return *folder / target.filename();
+    return target;
 }
 
 Result<platform::File, DatabaseLockError> lock_name(const fs::path& database) {
