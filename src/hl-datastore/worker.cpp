@@ -13,9 +13,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Tries until it succeeds, and gives the time of that attempt. None when nobody is left to serve, or when
-// the worker is to give up waiting.
-std::optional<Clock::time_point> begin_transaction(sqlite::Connection& connection, DatastoreOpenMode mode,
-                                                   StopPause& waits) {
+// the worker is to give up waiting. Only a lock that another holds is worth waiting for at the start: any
+// other failure there, such as a write-ahead log that cannot be written, would never end, and fails the
+// start.
+Result<std::optional<Clock::time_point>> begin_transaction(sqlite::Connection& connection,
+                                                           DatastoreOpenMode mode, StopPause& waits,
+                                                           bool first) {
     do {
         const auto began = Clock::now();
         // Nothing is left uncommitted before a transaction, so a wait here may end without loss.
@@ -24,6 +27,8 @@ std::optional<Clock::time_point> begin_transaction(sqlite::Connection& connectio
         connection.give_up_waiting_on(nullptr);
         if (begun) return began;
         if (waits.stop_requested()) break;
+        if (first && !begun.error().is_busy())
+            return fail("Failed to start a transaction: {}", begun.error());
         kWorkerLog.error("Unable to start transaction! {}", begun.error());
     } while (waits.pause(kPauseBetweenLockTries));
     return std::nullopt;
@@ -144,15 +149,16 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::st
     });
 
     HeldReply held;
-    while (!state.quit_requested) {
+    for (bool first = true; !state.quit_requested; first = false) {
         held.send();
-        held = serve_transaction(state, waits);
+        HL_TRY_ASSIGN(held, serve_transaction(state, waits, first));
     }
     return held;
 }
 
-DatastoreWorker::HeldReply DatastoreWorker::serve_transaction(WorkerState& state, StopPause& waits) {
-    const auto began = begin_transaction(state.store.connection(), mode_, waits);
+Result<DatastoreWorker::HeldReply> DatastoreWorker::serve_transaction(WorkerState& state, StopPause& waits,
+                                                                      bool first) {
+    HL_TRY_ASSIGN(const auto began, begin_transaction(state.store.connection(), mode_, waits, first));
     if (!began) {
         state.quit_requested = true;
         return {};

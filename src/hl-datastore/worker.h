@@ -100,7 +100,8 @@ private:
 
     void run(const std::stop_token& give_up);
     [[nodiscard]] Result<HeldReply> open_and_serve(const std::stop_token& give_up);
-    [[nodiscard]] HeldReply serve_transaction(WorkerState& state, StopPause& waits);
+    // The first transaction fails the start when it cannot begin for a reason that no wait ends.
+    [[nodiscard]] Result<HeldReply> serve_transaction(WorkerState& state, StopPause& waits, bool first);
     [[nodiscard]] HeldReply serve_until_commit(WorkerState& state,
                                                std::chrono::steady_clock::time_point began);
     [[nodiscard]] std::optional<Request> next_request();

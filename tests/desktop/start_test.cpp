@@ -190,19 +190,34 @@ TEST(DesktopDaemon, EndsBeforeItListensWhenItsDatabaseCannotBeOpened) {
 
 // SQLite would open it for reading only, and every write would fail.
 TEST(DesktopDaemon, EndsBeforeItListensWhenItsDatabaseCannotBeWritten) {
-    const TempHome home;
-    const auto database = home.server_dir() / "sqlite.db";
-    put_history(database, {1});
-    const std::string content = must(platform::read_file(database));
-    const WriteProtection protection(database);
-    if (!protection.holds()) GTEST_SKIP() << "this process may write any file";
+    // The file itself, or the write-ahead log that a killed server left beside it, which only the first write
+    // finds out.
+    const struct {
+        std::string_view protected_file;
+        std::string_view reason;
+    } cases[] = {
+        {"sqlite.db", "Failed to create datastore: {0} cannot be written: "},
+        {"sqlite.db-wal", "Failed to start a transaction: attempt to write a readonly database"},
+    };
+    for (const auto& [protected_file, reason] : cases) {
+        SCOPED_TRACE(protected_file);
+        const TempHome home;
+        const auto database = home.server_dir() / "sqlite.db";
+        put_history(database, {1});
+        const auto file = home.server_dir() / protected_file;
+        if (!platform::path_exists(file)) must(platform::write_file(file, ""));
+        const std::string content = must(platform::read_file(database));
+        const WriteProtection protection(file);
+        if (!protection.holds()) GTEST_SKIP() << "this process may write any file";
 
-    const Outcome outcome = run_refused(home, free_port());
-    EXPECT_EQ(outcome.exit_code, 1U);
-    EXPECT_THAT(outcome.err, StartsWith(fmt::format("Error: database {0} cannot be opened: Failed to create "
-                                                    "datastore: {0} cannot be written: ",
-                                                    database)));
-    EXPECT_EQ(must(platform::read_file(database)), content);
+        const Outcome outcome = run_refused(home, free_port());
+        EXPECT_EQ(outcome.exit_code, 1U);
+        EXPECT_THAT(
+            outcome.err,
+            StartsWith(fmt::format(
+                fmt::runtime("Error: database {0} cannot be opened: " + std::string(reason)), database)));
+        EXPECT_EQ(must(platform::read_file(database)), content);
+    }
 }
 
 // A program that holds the file in exclusive locking mode lets nobody read it, and tells nobody when it lets
