@@ -1,5 +1,8 @@
 #include "windows-and-tray/virtual_desktop.h"
 
+#include <chrono>
+#include <thread>
+
 #include "hl-base/text.h"
 #include "hl-platform/file_system.h"
 #include "support/http.h"
@@ -165,6 +168,25 @@ void VirtualDesktop::press(std::string_view title, std::string_view keys) const 
     wait_until_shown(title);
     run_tool("xdotool", {"windowactivate", "--sync", find_window(title)});
     run_tool("xdotool", {"key", std::string(keys)});
+}
+
+// A key that reaches a window under load before the window manager has given it the focus goes elsewhere,
+// and a closed window takes no more keys, so the key is pressed again while the window stays.
+void VirtualDesktop::close(std::string_view title) const {
+    constexpr auto kWhileAKeyTakesEffect = std::chrono::seconds(5);
+    wait_until_shown(title);
+    await(fmt::format("the window {} to go", title), [&] {
+        const std::string window = find_window(title);
+        if (window.empty()) return true;
+        run_tool("xdotool", {"windowactivate", "--sync", window});
+        run_tool("xdotool", {"key", "alt+F4"});
+        const auto deadline = std::chrono::steady_clock::now() + kWhileAKeyTakesEffect;
+        while (is_shown(title)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    });
 }
 
 void VirtualDesktop::choose_from_tray(std::initializer_list<int> steps) const {

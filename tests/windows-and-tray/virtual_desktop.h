@@ -35,7 +35,8 @@ public:
     // reached the display.
     [[nodiscard]] bool shows_content(std::string_view title) const;
     void press(std::string_view title, std::string_view keys) const;
-    void close(std::string_view title) const { press(title, "alt+F4"); }
+    // Presses alt+F4 until the window goes.
+    void close(std::string_view title) const;
 
     // Clicks the tray icon and walks the menu: each step is an item's position, from 1 and without
     // separators.
