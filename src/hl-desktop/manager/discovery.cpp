@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <set>
 
 #include "hl-base/text.h"
@@ -54,16 +55,26 @@ bool is_on_foreign_drive(const fs::path& folder) {
     return !folder.has_root_name() && text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':';
 }
 
+// Our own folders from the last, then the configured ones from the last, then the path. A list of many
+// thousands of folders costs no more than their number says.
 std::vector<fs::path> search_order(const ManagerOptions& options) {
-    std::vector<fs::path> folders;
-    folders.reserve(options.search_path.size() + options.config.discovery_paths.size());
-    for (const fs::path& folder : options.search_path) folders.push_back(comparable(folder));
-    for (const fs::path& configured : options.config.discovery_paths) {
-        const fs::path folder = comparable(configured);
-        if (is_on_foreign_drive(folder) || std::ranges::find(folders, folder) != folders.end()) continue;
-        folders.insert(folders.begin(), folder);
+    std::vector<fs::path> path;
+    path.reserve(options.search_path.size());
+    for (const fs::path& folder : options.search_path) path.push_back(comparable(folder));
+    std::set<fs::path> seen(path.begin(), path.end());
+    std::vector<fs::path> configured;
+    for (const fs::path& entry : options.config.discovery_paths) {
+        fs::path folder = comparable(entry);
+        if (!is_on_foreign_drive(folder) && seen.insert(folder).second)
+            configured.push_back(std::move(folder));
     }
-    for (const fs::path& folder : options.module_dirs) folders.insert(folders.begin(), comparable(folder));
+
+    std::vector<fs::path> folders;
+    folders.reserve(options.module_dirs.size() + configured.size() + path.size());
+    for (auto own = options.module_dirs.rbegin(); own != options.module_dirs.rend(); ++own)
+        folders.push_back(comparable(*own));
+    std::move(configured.rbegin(), configured.rend(), std::back_inserter(folders));
+    std::ranges::move(path, std::back_inserter(folders));
     return folders;
 }
 

@@ -11,8 +11,10 @@ constexpr std::string_view kBlanks = " \t\n";
 constexpr std::string_view kLineContinuation = "\\\n";
 constexpr std::string_view kEscapableInDoubleQuotes = "$`\"\\";
 
+// Looks at the first character alone: a search of the text for any of them would walk a long word once for
+// each of its characters.
 bool starts_with_any(std::string_view text, std::string_view characters) {
-    return text.find_first_of(characters) == 0;
+    return !text.empty() && characters.find(text.front()) != std::string_view::npos;
 }
 
 char take(std::string_view& text) {
