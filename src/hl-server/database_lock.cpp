@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 // links to a file that is not there yet, which the first to start creates.
 fs::path real_database_path(const fs::path& database) {
     if (auto real = platform::canonical_path(database)) return std::move(*real);
-    const fs::path target = platform::follow_links(database);
+    fs::path target = platform::follow_links(database);
     if (auto folder = platform::canonical_path(target.parent_path())) return *folder / target.filename();
     return target;
 }

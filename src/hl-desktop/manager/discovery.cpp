@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <ranges>
 #include <set>
 
 #include "hl-base/text.h"
@@ -71,9 +72,8 @@ std::vector<fs::path> search_order(const ManagerOptions& options) {
 
     std::vector<fs::path> folders;
     folders.reserve(options.module_dirs.size() + configured.size() + path.size());
-    for (auto own = options.module_dirs.rbegin(); own != options.module_dirs.rend(); ++own)
-        folders.push_back(comparable(*own));
-    std::move(configured.rbegin(), configured.rend(), std::back_inserter(folders));
+    for (const fs::path& own : options.module_dirs | std::views::reverse) folders.push_back(comparable(own));
+    std::ranges::move(configured | std::views::reverse, std::back_inserter(folders));
     std::ranges::move(path, std::back_inserter(folders));
     return folders;
 }
