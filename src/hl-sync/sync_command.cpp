@@ -1,5 +1,6 @@
 #include "hl-sync/sync_command.h"
 
+#include "hl-platform/file_system.h"
 #include "hl-platform/path.h"
 #include "hl-sync/engine/pass.h"
 #include "hl-sync/folder/paths.h"
@@ -68,6 +69,9 @@ Result<SyncSpec> make_sync_spec(const fs::path& sync_dir, const PassOptions& opt
         kProgramLog.info("Using sync db: {}", *options.sync_db);
         if (!options.sync_db->is_absolute()) return fail("Sync db path must be absolute");
         if (!path_below(sync_dir, *options.sync_db)) return fail("Sync db path must be in sync directory");
+        // A pass narrowed to nothing would pull nothing and still succeed.
+        if (!platform::path_exists(*options.sync_db))
+            return fail("Sync db path does not exist: {}", *options.sync_db);
     }
     return SyncSpec{.path = sync_dir,
                     .path_db = options.sync_db,

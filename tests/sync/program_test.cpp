@@ -31,6 +31,9 @@ TEST(SyncStartUp, RefusesBadSettingsBeforeItAsksTheServer) {
         {{"--sync-dir", folder, "daemon", "--sync-db", folder + "2/a.db"},
          1,
          "must be in sync directory\"\n"},
+        {{"--sync-dir", folder, "daemon", "--sync-db", folder + "/nobody/sync.db"},
+         1,
+         "Error: \"Sync db path does not exist: "},
     };
     for (auto [arguments, exit_code, message, environment] : cases) {
         arguments.insert(arguments.begin(), {"--port", std::to_string(free_port())});
@@ -48,6 +51,24 @@ TEST_F(SyncProgram, NeverSwapsASyncDirThatIsNotUnicodeForTheDefault) {
                     platform::path_bytes(shared) + "\xED\xA0\x80", "sync", "--mode", "push"}));
     EXPECT_THAT(outcome.err, StartsWith("Error: \"Sync database path is not valid UTF-8: "));
     EXPECT_FALSE(platform::path_exists(laptop.home().path() / "HoralogSync"));
+}
+
+TEST_F(SyncProgram, FailsEveryPassNarrowedToASyncDbThatIsNotThere) {
+    put_history(shared / "peer" / "sync.db", {1});
+    const fs::path missing = shared / "nobody" / "sync.db";
+    const std::string refusal =
+        "Error: " + quoted_text("Sync db path does not exist: " + platform::path_display(missing)) + "\n";
+    for (const char* mode : {"pull", "both", "push"}) {
+        const Outcome outcome =
+            run(laptop.command({"sync", "--mode", mode, "--sync-db", platform::path_bytes(missing)}));
+        EXPECT_EQ(outcome.exit_code, 1U) << mode;
+        EXPECT_EQ(outcome.err, refusal) << mode;
+    }
+    EXPECT_FALSE(platform::path_exists(laptop.staging()));
+
+    laptop.hl_sync(
+        {"sync", "--mode", "pull", "--sync-db", platform::path_bytes(shared / "peer" / "sync.db")});
+    EXPECT_THAT(laptop.buckets(), ElementsAre("window-synced-from-host"));
 }
 
 TEST_F(SyncProgram, ListsEveryStoreWithItsCounts) {
