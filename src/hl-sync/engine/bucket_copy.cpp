@@ -7,6 +7,7 @@
 #include "hl-sync/engine/batch_writer.h"
 #include "hl-sync/engine/boundary.h"
 #include "hl-sync/engine/engine_log.h"
+#include "hl-sync/engine/older_history.h"
 #include "hl-sync/engine/pager.h"
 #include "hl-sync/engine/reconcile.h"
 #include "hl-sync/engine/whole_events.h"
@@ -65,17 +66,6 @@ Result<> copy_events(BucketRef source, BucketRef destination, std::optional<Time
     });
 }
 
-Result<> warn_of_older_history(BucketRef source, BucketRef destination, std::int64_t held) {
-    HL_TRY_ASSIGN(const std::int64_t offered, source.store.get_event_count(source.id));
-    if (offered <= held) return {};
-    kSyncLog.warn(
-        "  ! Source bucket '{}' has {} events but destination '{}' has {} after a resume-from-newest pull. "
-        "Older "
-        "history in the source was not imported. Delete the destination bucket and re-pull to recover.",
-        source.id, offered, destination.id, held);
-    return {};
-}
-
 }  // namespace
 
 Result<BucketReport> sync_bucket(BucketRef source, BucketRef destination, std::optional<Timestamp> start) {
@@ -117,7 +107,7 @@ Result<BucketReport> sync_bucket(BucketRef source, BucketRef destination, std::o
         kSyncLog.info("  = Synced {} new events", after - before);
     } else {
         kSyncLog.info("  ✓ Already up to date!");
-        if (resume_point) HL_TRY(warn_of_older_history(source, destination, after));
+        if (resume_point) HL_TRY(warn_of_older_history(source, destination, after, start));
     }
     return BucketReport{std::string(destination.id), std::max<std::int64_t>(after - before, 0), resume_point};
 }

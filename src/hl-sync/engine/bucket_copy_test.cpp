@@ -287,6 +287,61 @@ TEST_P(BucketCopy, RemovesWhatTheSourceEditsIntoAFormThatTheDestinationsRulesDro
     }
 }
 
+TEST_P(BucketCopy, WarnsOfOlderHistoryOnlyWhereSomeIsMissing) {
+    constexpr auto kDropSecrets =
+        R"([{"enabled": true, "field": "what", "pattern": "secret", "action": "drop"}])";
+    const std::string missing =
+        " after a resume-from-newest pull. Older history in the source was not imported.";
+    const struct {
+        const char* what;
+        const char* rules;
+        bool rules_unknown;
+        Events events;
+        std::optional<Timestamp> start;
+        Events filled_in;  // once the destination holds the events, and behind its newest
+        std::string warned;
+    } cases[] = {
+        {"what the date leaves out",
+         "[]",
+         false,
+         {span(0, 5, "old"), span(100, 110), span(120, 130)},
+         second(100)},
+        {"an instant before the date, taken whole",
+         "[]",
+         false,
+         {span(40, 45, "old"), span(50, 150, "under way"), span(50, 60, "beside it"), span(100, 110)},
+         second(100)},
+        {"what the destination's rules drop", kDropSecrets, false, {span(0, 5, "a secret"), span(9, 10)}},
+        {"rules that the destination cannot tell", kDropSecrets, true, {span(0, 5, "a secret"), span(9, 10)}},
+        {"history filled in behind, beside all of those",
+         kDropSecrets,
+         false,
+         {span(0, 5, "old"), span(100, 110, "a secret"), span(120, 130)},
+         second(100),
+         {span(90, 95, "old too"), span(105, 106, "late"), span(107, 108, "late secret")},
+         "  ! Source bucket 'b' has 2 events but destination 'b' has 1"},
+    };
+    for (const auto& [what, rules, rules_unknown, events, start, filled_in, warned] : cases) {
+        SCOPED_TRACE(what);
+        destination.hold({});
+        destination.set_privacy_rules(rules);
+        destination.rules_unknown = rules_unknown;
+        source.hold(events);
+        must(copy(start));
+        Events later = events;
+        later.insert(later.end(), filled_in.begin(), filled_in.end());
+        source.hold(later);
+
+        const test::LogCapture log;
+        EXPECT_EQ(must(copy(start)).events_new, 0);
+        EXPECT_EQ(log.count(missing), warned.empty() ? 0U : 1U);
+        if (!warned.empty()) {
+            EXPECT_EQ(log.count(warned + missing), 1U);
+        }
+        destination.rules_unknown = false;
+    }
+}
+
 TEST_P(BucketCopy, PairsEachEventWithAHeldOneOfItsOwnWhereTheRulesMakeOneLikeAnother) {
     const struct {
         const char* what;
