@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "hl-platform/local_time.h"
 #include "hl-sync/daemon.h"
 #include "support/log_capture.h"
 #include "sync/device_test.h"
@@ -41,6 +42,34 @@ TEST(SyncStartUp, RefusesBadSettingsBeforeItAsksTheServer) {
         EXPECT_EQ(outcome.exit_code, exit_code) << message;
         EXPECT_THAT(outcome.err, HasSubstr(message));
     }
+}
+
+TEST(SyncLog, ARunAddsToTheLogOfTheSecondInWhichItStarts) {
+    const TempHome home;
+    const fs::path folder = home.local_app_data() / "horalog-work" / "Logs" / "hl-sync";
+    // Whichever second the run starts in, an earlier run of that second has left its log.
+    const Timestamp now = Timestamp::now();
+    constexpr int kSeconds = 60;
+    for (int ahead = 0; ahead < kSeconds; ++ahead) {
+        const std::string stamp =
+            platform::format_local_time("%Y-%m-%dT%H-%M-%S%z", now + std::chrono::seconds(ahead));
+        put_file(folder / ("hl-sync_" + stamp + ".log"), "earlier run\n");
+    }
+    EXPECT_EQ(
+        run(home.command("hl-sync", {"--port", std::to_string(free_port()), "--profile", "work", "status"}))
+            .exit_code,
+        0U);
+
+    std::vector<std::string> grown;
+    const std::vector<fs::path> logs = must(platform::list_folder(folder));
+    for (const fs::path& log : logs) {
+        const std::string text = must(platform::read_file(log));
+        if (text != "earlier run\n") grown.push_back(text);
+    }
+    EXPECT_EQ(logs.size(), std::size_t{kSeconds});
+    ASSERT_EQ(grown.size(), 1U);
+    EXPECT_THAT(grown[0], StartsWith("earlier run\n["));
+    EXPECT_THAT(grown[0], HasSubstr("][INFO][hl_sync]: Running hl-sync with profile 'work'\n"));
 }
 
 using SyncProgram = SharedFolder;
