@@ -156,5 +156,29 @@ TEST_F(Maintenance, DedupeDeletesExactCopiesFromNamedImportedBucketsOnly) {
     EXPECT_EQ(laptop.events("own").size(), 2U);
 }
 
+TEST_F(Maintenance, DedupeTakesTheSecondOfEventsThatTheRulesMadeAlikeAndOnlyThoseOfTheWeekComeBack) {
+    constexpr int kDay = 86'400;
+    const Device desktop("desktop", shared);
+    desktop.set("privacy_filters", R"json([{"enabled": true, "field": "what", "pattern": "Bank",
+                                           "action": "redact", "replacement": "(hidden)"}])json");
+    laptop.record("window",
+                  {span(-10 * kDay, 60 - 10 * kDay, "Bank A"), span(-10 * kDay, 60 - 10 * kDay, "Bank B"),
+                   span(0, 60, "Bank C"), span(0, 60, "Bank D"), span(100, 160, "notes")});
+    laptop.hl_sync({"sync", "--mode", "push"});
+    desktop.hl_sync({"sync", "--mode", "pull"});
+    EXPECT_EQ(desktop.events("window-synced-from-laptop").size(), 5U);
+
+    EXPECT_THAT(desktop.hl_sync({"dedupe", "--bucket", "window-synced-from-laptop"}),
+                EndsWith("Total: 2 duplicate(s) deleted across 1 bucket(s)\n"));
+    desktop.hl_sync({"sync", "--mode", "pull"});
+    EXPECT_EQ(desktop.events("window-synced-from-laptop"),
+              described({span(-10 * kDay, 60 - 10 * kDay, "(hidden)"), span(0, 60, "(hidden)"),
+                         span(0, 60, "(hidden)"), span(100, 160, "notes")}));
+    // Where nothing else is new, a pass names the difference.
+    EXPECT_THAT(desktop.hl_sync({"sync", "--mode", "pull"}),
+                HasSubstr("! Source bucket 'window' has 5 events but destination "
+                          "'window-synced-from-laptop' has 4 after a resume-from-newest pull."));
+}
+
 }  // namespace
 }  // namespace hl::test
