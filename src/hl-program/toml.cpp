@@ -93,7 +93,8 @@ TomlError TomlError::at(std::string_view text, TomlSpan span, std::string reason
             .line = static_cast<std::size_t>(std::ranges::count(before, '\n')) + 1,
             .column = utf8::length(before.substr(line_start)) + 1,
             .line_text = std::string(line),
-            .width = std::max<std::size_t>(utf8::length(offending), 1)};
+            .width = std::max<std::size_t>(utf8::length(offending), 1),
+            .offset = span.begin};
 }
 
 std::string TomlError::text() const {

@@ -47,7 +47,8 @@ struct TomlError {
     std::size_t line = 1;    // from 1
     std::size_t column = 1;  // from 1, in characters
     std::string line_text;
-    std::size_t width = 1;  // characters of the offending text on that line
+    std::size_t width = 1;   // characters of the offending text on that line
+    std::size_t offset = 0;  // in bytes, of the place that line and column name
 
     // Blames a place in `text`.
     [[nodiscard]] static TomlError at(std::string_view text, TomlSpan span, std::string reason);
@@ -64,6 +65,11 @@ struct TomlError {
 
 // The root table.
 [[nodiscard]] Result<TomlNode, TomlError> parse_toml(std::string_view text);
+
+// For a syntax error of `parse_toml` inside a statement under the top-level `table`, an error that shows
+// nothing of what stands there, for a table that holds secrets: it blames the start of the statement's value,
+// for a reason that names none of its characters or their kind. Other errors come back as they are.
+[[nodiscard]] TomlError hide_text_under(std::string_view text, TomlError error, std::string_view table);
 
 // Offers the root table to `read_root`. A date-time reads as an empty table, and the elements that a record
 // in array form has no use for are dropped.

@@ -34,6 +34,8 @@ namespace {
 using Form = TomlNode::Form;
 using Kind = TomlNode::Kind;
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Turns toml++'s tree, which counts lines and characters and sorts members by name, into ours.
 class TreeBuilder {
 public:
@@ -128,25 +130,88 @@ KeyPath last_key(const TomlNode& node) {
     return last;
 }
 
-// toml++ does not say in which table a key is repeated. That shows when the statement is parsed again in a
-// form that cannot clash: a header by itself, a key behind a prefix that no real key has.
+// Which keys a statement names shows when it is parsed again in a form that cannot clash: a header by itself,
+// or a key behind a prefix that no real key has, after the text before it. `head` is the header, or the key
+// with its "=".
+std::optional<std::vector<std::string>> keys_of_statement(std::string_view text, std::size_t begin,
+                                                          std::string_view head, bool is_header) {
+    const auto tree = parse_tree(is_header ? std::string(head)
+                                           : fmt::format(R"({}"\u0000".{}0)", text.substr(0, begin), head));
+    if (!tree) return std::nullopt;
+    std::vector<std::string> keys = last_key(*tree).names;
+    std::erase(keys, std::string(1, '\0'));
+    if (keys.empty()) return std::nullopt;
+    return keys;
+}
+
+// toml++ does not say in which table a key is repeated.
 std::optional<TomlError> explain_repeated_key(std::string_view text, std::size_t offset) {
     const std::size_t line_start = text.substr(0, offset).rfind('\n') + 1;
     const std::size_t begin = std::min(text.find_first_not_of(" \t", line_start), offset);
     const bool is_header = text.substr(begin).starts_with('[');
     const std::string_view head = text.substr(begin, (is_header ? text.find('\n', begin) : offset) - begin);
-    const auto tree = parse_tree(is_header ? std::string(head)
-                                           : fmt::format(R"({}"\u0000".{}0)", text.substr(0, begin), head));
-    if (!tree) return std::nullopt;
-
-    std::vector<std::string> table = last_key(*tree).names;
-    std::erase(table, std::string(1, '\0'));
-    if (table.empty()) return std::nullopt;
-    const std::string key = std::move(table.back());
-    table.pop_back();
+    auto table = keys_of_statement(text, begin, head, is_header);
+    if (!table) return std::nullopt;
+    const std::string key = std::move(table->back());
+    table->pop_back();
     const std::string place =
-        table.empty() ? "document root" : fmt::format("table `{}`", fmt::join(table, "."));
+        table->empty() ? "document root" : fmt::format("table `{}`", fmt::join(*table, "."));
     return TomlError::at(text, {begin, begin}, fmt::format("duplicate key `{}` in {}", key, place));
+}
+
+// Where the key of a statement ends: at its "=", or at `limit` or the end of the line, whichever comes first.
+// A quoted part of the key may hold an "=".
+std::size_t key_end(std::string_view text, std::size_t begin, std::size_t limit) {
+    char quote = 0;
+    for (std::size_t i = begin; i < limit; ++i) {
+        const char c = text[i];
+        if (c == '\n') return i;
+        if (quote == 0 && c == '=') return i;
+        if (quote == 0 && (c == '"' || c == '\'')) {
+            quote = c;
+        } else if (c == quote) {
+            quote = 0;
+        } else if (quote == '"' && c == '\\') {
+            ++i;
+        }
+    }
+    return limit;
+}
+
+struct Statement {
+    std::vector<std::string> keys;  // from the root
+    std::size_t value_begin = 0;    // for a header, where it begins
+};
+
+// The statement in which a syntax error at `offset` lies. A statement ends at the end of a line, so it is the
+// first one after the last line start up to which the text parses.
+std::optional<Statement> failed_statement(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line_start = text.substr(0, offset).rfind('\n') + 1;
+    while (line_start > 0 && !parse_tree(text.substr(0, line_start))) {
+        line_start = text.substr(0, line_start - 1).rfind('\n') + 1;
+    }
+    std::size_t begin =
+        line_start == 0 && text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : line_start;
+    while ((begin = text.find_first_not_of(" \t\r\n", begin)) < offset && text[begin] == '#') {
+        begin = text.find('\n', begin);
+    }
+    if (begin > offset || (begin < text.size() && text[begin] == '#')) return std::nullopt;
+
+    if (text.substr(begin).starts_with('[')) {
+        const std::size_t close = text.find(']', begin);
+        if (close == std::string_view::npos) return std::nullopt;
+        const std::size_t end = close + (text.substr(close).starts_with("]]") ? 2 : 1);
+        auto keys = keys_of_statement(text, begin, text.substr(begin, end - begin), true);
+        if (!keys) return std::nullopt;
+        return Statement{std::move(*keys), begin};
+    }
+    const std::size_t end = key_end(text, begin, offset);
+    auto keys = keys_of_statement(text, begin, fmt::format("{}=", text.substr(begin, end - begin)), false);
+    if (!keys) return std::nullopt;
+    const std::size_t value_begin =
+        end < text.size() && text[end] == '=' ? text.find_first_not_of(" \t", end + 1) : end;
+    return Statement{std::move(*keys), std::min(value_begin, offset)};
 }
 
 }  // namespace
@@ -158,6 +223,13 @@ Result<TomlNode, TomlError> parse_toml(std::string_view text) {
         }
         return TomlError::at(text, {error.offset, error.offset}, error.reason);
     });
+}
+
+TomlError hide_text_under(std::string_view text, TomlError error, std::string_view table) {
+    const auto statement = failed_statement(text, error.offset);
+    if (!statement || statement->keys.front() != table) return error;
+    return TomlError::at(text, {statement->value_begin, statement->value_begin},
+                         fmt::format("invalid TOML under `{}`, not quoted here", table));
 }
 
 }  // namespace hl::program

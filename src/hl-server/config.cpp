@@ -45,25 +45,51 @@ Result<> write_default_file(const fs::path& path, const HLConfig& defaults) {
     return file.sync().map_error(because("Unable to sync config file"));
 }
 
-// A key written without quotes is a secret all the same, and the message goes into the log: it names the kind
-// of the value, which `describe` gives before the value itself.
-bool read_api_key(record::Source& in, std::optional<std::string>& key) {
-    record::Token token;
-    if (!in.next(token)) return false;
-    if (token.kind != record::Kind::String) {
-        const std::string found = in.describe(token);
-        return in.reject(
-            fmt::format("invalid type: {}, expected a string", found.substr(0, found.find(" `"))));
+// Forwards to another source, but names a value that it finds by its kind alone: messages go to standard
+// error and into the log, and what stands where the API key belongs is the key, whatever its type.
+class KindOnlySource final : public record::Source {
+public:
+    explicit KindOnlySource(record::Source& in) : in_(in) {}
+
+    bool next(record::Token& token) override { return in_.next(token); }
+    bool take_null() override { return in_.take_null(); }
+    bool skip() override { return in_.skip(); }
+    bool open() override { return in_.open(); }
+    bool next_element() override { return in_.next_element(); }
+    std::optional<std::string_view> next_key() override { return in_.next_key(); }
+    bool close(record::Kind kind) override { return in_.close(kind); }
+    bool reject(std::string message) override { return in_.reject(std::move(message)); }
+    bool reject_container(std::string message) override { return in_.reject_container(std::move(message)); }
+
+    // "integer `5`" and "string \"k\"" without their values.
+    std::string describe(const record::Token& token) const override {
+        const std::string found = in_.describe(token);
+        return found.substr(0, std::min(found.find(" `"), found.find(" \"")));
     }
-    key = std::string(token.text);
-    return true;
+
+private:
+    record::Source& in_;
+};
+
+std::string parse_failure(const program::TomlError& error) {
+    // Without the line itself, which may be the one with the API key.
+    return fmt::format("Failed to parse config file: TOML parse error at line {}, column {}: {}", error.line,
+                       error.column, error.reason);
+}
+
+Result<HLConfig> parse_server_config(std::string_view text, const HLConfig& defaults) {
+    // toml++ quotes what it could not read, which under [auth] may be a part of the key.
+    if (auto tree = program::parse_toml(text); !tree) {
+        return fail(parse_failure(program::hide_text_under(text, std::move(tree.error()), "auth")));
+    }
+    return program::from_toml(text, defaults).map_error(parse_failure);
 }
 
 }  // namespace
 
 bool read(record::Source& in, HLAuthConfig& auth) {
-    return read_record(in, "HLAuthConfig",
-                       defaulted("api_key", [&] { return read_api_key(in, auth.api_key); }));
+    KindOnlySource kinds_only(in);
+    return read_record(kinds_only, "HLAuthConfig", defaulted("api_key", auth.api_key));
 }
 
 bool read(record::Source& in, HLConfig& config) {
@@ -89,11 +115,7 @@ Result<HLConfig> load_or_create_server_config(const fs::path& path, std::string_
                                  .map_error(because("Failed to open config file for reading")));
     HL_TRY_ASSIGN(const auto text,
                   platform::read_text_to_end(file).map_error(because("Failed to read config as a string")));
-    // Without the line itself, which may be the one with the API key: the message goes into the log.
-    return program::from_toml(text, defaults).map_error([](const program::TomlError& error) {
-        return fmt::format("Failed to parse config file: TOML parse error at line {}, column {}: {}",
-                           error.line, error.column, error.reason);
-    });
+    return parse_server_config(text, defaults);
 }
 
 HLConfig load_server_config(std::string_view profile) {

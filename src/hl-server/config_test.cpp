@@ -63,5 +63,37 @@ TEST(ServerConfig, SaysWhatIsWrongWithAFile) {
     EXPECT_THAT(failure(), testing::StartsWith("Unable to create config file: "));
 }
 
+// Whatever stands where the API key belongs may be the key, or a part of it.
+TEST(ServerConfig, NeverShowsWhatStandsWhereTheKeyBelongs) {
+    const test::TempDir dir;
+    const std::string hidden = "invalid TOML under `auth`, not quoted here";
+    const std::pair<std::string, std::string> cases[] = {
+        {"auth = \"s3cr3t-KEY\"", "line 1, column 8: invalid type: string, expected struct HLAuthConfig"},
+        {"auth = 4242", "line 1, column 8: invalid type: integer, expected struct HLAuthConfig"},
+        {"auth = 42.5", "line 1, column 8: invalid type: floating point, expected struct HLAuthConfig"},
+        {"auth = [['s3cr3t']]", "line 1, column 9: invalid type: sequence, expected a string"},
+        {"[auth]\napi_key = fasecretkey", "line 2, column 11: " + hidden},
+        {"[auth]\napi_key = true_s3cr3t", "line 2, column 11: " + hidden},
+        {"[auth]\napi_key = 42s3cr3t", "line 2, column 11: " + hidden},
+        {"[auth]\napi_key = 1979-13-s3cr3t", "line 2, column 11: " + hidden},
+        {"[auth]\napi_key s3cr3t", "line 2, column 9: " + hidden},
+        {"[auth]\n# the key\n\n  api_key = \"\"\"s3cr3t\n\\q\"\"\"", "line 4, column 13: " + hidden},
+        {"[auth]\napi_key = [\n  fas3cr3t,\n]", "line 2, column 11: " + hidden},
+        {"auth = { api_key = 's3cr3t' junk }", "line 1, column 8: " + hidden},
+        {"auth.api_key = \"s3cr3t\" junk", "line 1, column 16: " + hidden},
+        {"[auth]\napi_key = 's3cr3t'\napi_key = 's3cr3t'",
+         "line 3, column 1: duplicate key `api_key` in table `auth`"},
+        // Elsewhere the message still quotes what it could not read.
+        {"[other]\nauth = fas3cr3t",
+         "line 2, column 10: Error while parsing boolean: expected 'false', saw 'fas'"},
+    };
+    for (const auto& [text, expected] : cases) {
+        test::put_file(dir / "config.toml", text);
+        EXPECT_EQ(test::error_of(load_or_create_server_config(dir / "config.toml", "default")),
+                  "Failed to parse config file: TOML parse error at " + expected)
+            << text;
+    }
+}
+
 }  // namespace
 }  // namespace hl::server

@@ -137,6 +137,13 @@ TEST(DesktopDaemon, SaysWhyItCannotStart) {
     const Case cases[] = {
         {"hl-desktop/config.toml", "\xFF", 101, "Failed to read config file: "},
         {"hl-server/config.toml", "port = 'x'", 101, "Failed to parse config file: "},
+        // Nothing of what stands where the API key belongs.
+        {"hl-server/config.toml", "auth = \"s3cr3t-KEY\"", 101,
+         "Failed to parse config file: TOML parse error at line 1, column 8: invalid type: string, expected "
+         "struct HLAuthConfig\n"},
+        {"hl-server/config.toml", "[auth]\napi_key = fasecretkey", 101,
+         "Failed to parse config file: TOML parse error at line 2, column 11: invalid TOML under `auth`, not "
+         "quoted here\n"},
         {"hl-server/config.toml", "address = 'localhost'", 1, "Error: "},
         {"hl-server/device_id", "\xFF", 1, "Error: Failed to read device id "},
         {"hl-server.recovery-pending-1", "{}", 101,

@@ -38,11 +38,12 @@ Result<LocalServerConfig> read_server_config(bool testing, const std::optional<s
     LocalServerConfig config{.port = program::default_port(testing)};
     if (!platform::path_exists(*path)) return config;
     HL_TRY_ASSIGN(const std::string text, error_as_text(platform::read_text_file(*path)));
-    // The parser's own text quotes the offending line, which may be the one with the key.
+    // The parser's own text quotes the offending line, which may be the one with the key. Nor does the place
+    // lie inside the key, where it would tell how far the key reads.
     const auto root = program::parse_toml(text);
     if (!root) {
-        return fail("TOML parse error at line {}, column {} of {}", root.error().line, root.error().column,
-                    *path);
+        const program::TomlError error = program::hide_text_under(text, root.error(), "auth");
+        return fail("TOML parse error at line {}, column {} of {}", error.line, error.column, *path);
     }
 
     if (const program::TomlNode* port = root->find("port")) {

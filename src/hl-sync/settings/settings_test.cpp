@@ -79,6 +79,11 @@ TEST(LocalServer, TakesOnlyAUsablePortAndKeyFromTheFile) {
         EXPECT_EQ(config.port, port) << text;
         EXPECT_EQ(config.api_key, key) << text;
     }
+
+    // Where reading stopped inside a key would tell how much of it reads as something else.
+    must(platform::write_file(temp / "config.toml", "[auth]\napi_key = fasecret"));
+    EXPECT_THAT(error_of(read_server_config(false, temp / "config.toml")),
+                testing::StartsWith("TOML parse error at line 2, column 11 of "));
 }
 
 TEST(LocalServer, KnowsLoopbackByItsPlainFormsOnly) {
