@@ -1,5 +1,7 @@
 #include "hl-server/endpoints/bucket_parameters.h"
 
+#include <cmath>
+
 #include "hl-base/number.h"
 #include "hl-base/text.h"
 
@@ -37,7 +39,11 @@ ApiResult<std::int64_t> event_id_param(const Call& call) {
 }
 
 ApiResult<double> pulsetime_param(const Call& call) {
-    return required(parse_double(call.request.target.query_value("pulsetime").value_or("")), "pulsetime");
+    // A span of time is a finite number of seconds: "nan" would merge as 0 and "inf", or "1e999", which reads
+    // as it, would merge any heartbeat however late.
+    std::optional<double> seconds = parse_double(call.request.target.query_value("pulsetime").value_or(""));
+    if (seconds && !std::isfinite(*seconds)) seconds.reset();
+    return required(seconds, "pulsetime");
 }
 
 ApiResult<datastore::EventSelection> selection_params(const Call& call, Years years) {

@@ -30,6 +30,15 @@ TEST_F(EventWrites, AHeartbeatNeedsAPulsetimeAndMergesWithinIt) {
     const std::pair<std::string, std::string> cases[] = {
         {"b/heartbeat", "422 Unprocessable Entity"},
         {"b/heartbeat?pulsetime=soon", "422 Unprocessable Entity"},
+        // Only a finite number is a span of time; the query values are judged before the bucket.
+        {"x/heartbeat?pulsetime=nan", "422 Unprocessable Entity"},
+        {"x/heartbeat?pulsetime=-nan", "422 Unprocessable Entity"},
+        {"x/heartbeat?pulsetime=inf", "422 Unprocessable Entity"},
+        {"x/heartbeat?pulsetime=-inf", "422 Unprocessable Entity"},
+        {"x/heartbeat?pulsetime=Infinity", "422 Unprocessable Entity"},
+        {"x/heartbeat?pulsetime=1e999", "422 Unprocessable Entity"},
+        {"x/heartbeat?pulsetime=0x10", "422 Unprocessable Entity"},
+        {"x/heartbeat?pulsetime=6e1", kNoBucket},
         {"x/heartbeat?pulsetime=-1", "400 Invalid pulsetime: must be non-negative, got -1"},
         {"x/heartbeat?pulsetime=0", kNoBucket},
         {"b/heartbeat?pulsetime=2.5&pulsetime=0", "200 " + event_json("#2 10..22 b")},
