@@ -98,12 +98,27 @@ TEST(Import, DoesNotDoubleWhatWasRedactedOrRunsBackwards) {
 }
 
 TEST(Import, StopsAtAFailureAndKeepsWhatCameBefore) {
-    const TestServer server;
     const std::string too_late = R"([{"timestamp":"3000-01-01T00:00:00Z","data":{}}])";
-    EXPECT_THAT(server.post("/import",
-                            document({entry("a", "", "[]"), entry("b", "", too_late), entry("c", "", "[]")})),
-                StartsWith("400 Failed to import bucket: InvalidEvent("));
-    EXPECT_THAT(bucket_ids(server.store()), testing::ElementsAre("a"));
+    // In the order of the keys, whatever the order of the document.
+    for (const auto& entries :
+         {std::vector{entry("a", "", "[]"), entry("b", "", too_late), entry("c", "", "[]")},
+          std::vector{entry("c", "", "[]"), entry("b", "", too_late), entry("a", "", "[]")}}) {
+        const TestServer server;
+        EXPECT_THAT(server.post("/import", document(entries)),
+                    StartsWith("400 Failed to import bucket: InvalidEvent("));
+        EXPECT_THAT(bucket_ids(server.store()), testing::ElementsAre("a"));
+    }
+}
+
+TEST(Import, ABucketOfTheWrongShapeRefusesTheWholeDocument) {
+    const TestServer server;
+    for (const char* bad : {R"("z":{"client":"c","hostname":"h"})", R"("z":{"type":"t","hostname":"h"})",
+                            R"("z":{"type":"t","client":"c","hostname":"h","data":5})"}) {
+        EXPECT_THAT(server.post("/import", document({entry("a", "", events_json("0..1 a")), bad})),
+                    StartsWith("422 Unprocessable Entity: parse error: "))
+            << bad;
+    }
+    EXPECT_THAT(bucket_ids(server.store()), testing::IsEmpty());
 }
 
 TEST(Import, AnElementThatIsNotJsonFailsTheWholeDocumentWithTheReadersError) {
