@@ -1,6 +1,7 @@
 // Whole files and folders.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -63,6 +64,14 @@ namespace hl::platform {
 [[nodiscard]] bool path_exists(const std::filesystem::path& path);
 [[nodiscard]] bool is_file(const std::filesystem::path& path);
 [[nodiscard]] bool is_folder(const std::filesystem::path& path);
+
+// The routes to a file other than links, which lead to it without passing through its folder.
+struct FileNames {
+    std::uint64_t hard_links = 1;  // the names in folders that the file has, this one among them
+    bool mounted_alone = false;    // the file is mounted on a name of its own, as a bind mount of it does
+};
+// Follows links. Windows mounts only folders.
+[[nodiscard]] IoResult<FileNames> file_names(const std::filesystem::path& file);
 
 // Whether the entry itself is a symbolic link or a junction.
 [[nodiscard]] bool is_link(const std::filesystem::path& path);

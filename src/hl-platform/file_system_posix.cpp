@@ -1,5 +1,6 @@
 #include "hl-platform/file_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,15 @@ IoResult<fs::path> canonical_path(const fs::path& path) {
     fs::path canonical = fs::canonical(path, error);
     HL_TRY(io_result(error));
     return canonical;
+}
+
+IoResult<FileNames> file_names(const fs::path& file) {
+    struct statx status {};
+    HL_TRY(check(::statx(AT_FDCWD, file.c_str(), 0, STATX_NLINK, &status)));
+    // Kernels before 5.8 do not tell a mount's root, and on those a bind mount of the file passes.
+    const bool knows_mounts = (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+    return FileNames{.hard_links = status.stx_nlink,
+                     .mounted_alone = knows_mounts && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0};
 }
 
 bool is_link(const fs::path& path) {

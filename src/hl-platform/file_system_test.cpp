@@ -53,5 +53,16 @@ TEST(FileSystem, FoldersAreCreatedListedMovedAndRemoved) {
     EXPECT_TRUE(error_of(remove_file(folder / "z")).is_not_found());
 }
 
+TEST(FileSystem, AFileCountsItsHardLinks) {
+    const test::TempDir folder;
+    must(write_file(folder / "file", ""));
+    EXPECT_EQ(must(file_names(folder / "file")).hard_links, 1U);
+    std::filesystem::create_hard_link(folder / "file", folder / "second");
+    const FileNames names = must(file_names(folder / "file"));
+    EXPECT_EQ(names.hard_links, 2U);
+    EXPECT_FALSE(names.mounted_alone);
+    EXPECT_TRUE(error_of(file_names(folder / "missing")).is_not_found());
+}
+
 }  // namespace
 }  // namespace hl::platform

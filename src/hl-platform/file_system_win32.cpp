@@ -49,6 +49,13 @@ IoResult<fs::path> canonical_path(const fs::path& path) {
         .map(without_verbatim_prefix);
 }
 
+IoResult<FileNames> file_names(const fs::path& file) {
+    HL_TRY_ASSIGN(const File handle, open_to_examine(file));
+    BY_HANDLE_FILE_INFORMATION information{};
+    HL_TRY(check(::GetFileInformationByHandle(native(handle), &information)));
+    return FileNames{.hard_links = information.nNumberOfLinks};
+}
+
 // Other reparse points, such as the placeholders of a cloud folder, are files in their own right.
 bool is_link(const fs::path& path) {
     const auto file = open_to_examine(path, FILE_FLAG_OPEN_REPARSE_POINT);
