@@ -94,13 +94,23 @@ PreparationError plain(std::string message) {
     return {std::move(message)};
 }
 
+PreparationError cannot_open(const fs::path& database, const std::string& reason) {
+    return {.message = fmt::format("Error: database {} cannot be opened: {}", database, reason),
+            .kind = PreparationError::Kind::Database};
+}
+
 auto lock_failure(const fs::path& database, const CliArgs& args) {
     return [&](const server::DatabaseLockError& error) -> PreparationError {
-        const std::string_view prefix = args.daemon ? "Error: " : "";
-        if (error.reason)
-            return plain(fmt::format("{}Failed to lock {}: {}", prefix, error.path, *error.reason));
-        return {.message = fmt::format("{}{} {} is in use by another Horalog server", prefix,
-                                       args.daemon ? "database" : "Database", database),
+        if (error.reason) return cannot_open(database, *error.reason);
+        const std::string_view prefix = args.daemon ? "Error: database" : "Database";
+        if (error.holder == server::DatabaseHolder::Migration) {
+            return {
+                .message = fmt::format("{} {} is being moved by a folder migration; start again once it has "
+                                       "finished",
+                                       prefix, database),
+                .kind = PreparationError::Kind::Database};
+        }
+        return {.message = fmt::format("{} {} is in use by another Horalog server", prefix, database),
                 .kind = PreparationError::Kind::Database};
     };
 }
@@ -119,11 +129,6 @@ Result<void, PreparationError> refuse_a_running_server(const CliArgs& args) {
     const auto target = server::database_target_path(args.profile);
     if (!target || !platform::is_file(*target)) return {};
     return lock_database(*target, args).map([](const server::DatabaseLock&) {});
-}
-
-PreparationError cannot_open(const fs::path& database, const std::string& reason) {
-    return {.message = fmt::format("Error: database {} cannot be opened: {}", database, reason),
-            .kind = PreparationError::Kind::Database};
 }
 
 std::string stopped_while_held(const fs::path& database) {
@@ -154,8 +159,8 @@ Result<ServerSite, PreparationError> find_server_site(const UserConfig& user_con
     config.port = port;
     server::recover_database_history(database, args.profile);
     import_legacy_database(database, args, give_up);
-    // The import may have created the file, or the datastore will: its own lock comes before either opens it.
-    HL_TRY(lock.cover_file().map_error(lock_failure(database, args)));
+    // The import or the recovery may have created the file since.
+    HL_TRY(lock.check_file().map_error(lock_failure(database, args)));
     return ServerSite{std::move(config), std::move(database), std::move(lock)};
 }
 

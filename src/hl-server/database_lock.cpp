@@ -1,5 +1,7 @@
 #include "hl-server/database_lock.h"
 
+#include <fmt/format.h>
+
 #include "hl-platform/file_system.h"
 #include "hl-server/folder_entries.h"
 
@@ -7,6 +9,9 @@ namespace hl::server {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::string_view kServerLine = "server\n";
+constexpr std::string_view kMigrationLine = "migration\n";
 
 // SQLite follows links to the file itself, so two names of one database meet at one lock file; so do two
 // links to a file that is not there yet, which the first to start creates.
@@ -17,54 +22,90 @@ fs::path real_database_path(const fs::path& database) {
     return target;
 }
 
-Result<platform::File, DatabaseLockError> lock_name(const fs::path& database) {
+// Only the first line counts: a shorter one may have been written over a longer.
+DatabaseHolder holder_of(const fs::path& lock_file) {
+    auto file = platform::File::open(lock_file, platform::OpenMode::Read);
+    if (!file) return DatabaseHolder::Server;
+    const auto text = platform::read_to_end(*file);
+    return text && text->starts_with(kMigrationLine) ? DatabaseHolder::Migration : DatabaseHolder::Server;
+}
+
+Result<platform::File, DatabaseLockError> lock_name(const fs::path& database, DatabaseHolder holder) {
     const fs::path path = sibling_path(real_database_path(database), ".lock");
+    const auto failure = [&](const platform::IoError& error) {
+        return DatabaseLockError{database, fmt::format("its lock file {} cannot be made: {}", path, error)};
+    };
     auto file = platform::File::open(path, platform::OpenMode::OpenOrCreate);
-    if (!file) return fail(DatabaseLockError{path, std::move(file.error())});
+    if (!file) return fail(failure(file.error()));
     const auto locked = file->try_lock();
-    if (!locked) return fail(DatabaseLockError{path, locked.error()});
-    if (!*locked) return fail(DatabaseLockError{path, std::nullopt});
+    if (!locked) return fail(failure(locked.error()));
+    if (!*locked) return fail(DatabaseLockError{.database = database, .holder = holder_of(path)});
+    // Only a help for the message of whoever is refused, so a failure to write it is none.
+    const std::string_view line = holder == DatabaseHolder::Migration ? kMigrationLine : kServerLine;
+    if (file->seek(0)) static_cast<void>(file->write_all(line));
     return std::move(*file);
 }
 
-Result<platform::FileLock, DatabaseLockError> lock_file(const fs::path& database) {
-    auto locked = platform::FileLock::try_lock(database);
-    if (!locked) return fail(DatabaseLockError{database, std::move(locked.error())});
-    if (!*locked) return fail(DatabaseLockError{database, std::nullopt});
-    return std::move(**locked);
+Result<void, DatabaseLockError> refuse_second_names(const fs::path& database) {
+    const auto names = platform::file_names(database);
+    // What cannot even be examined is left to the datastore, which says why it cannot open it.
+    if (!names) return {};
+    constexpr std::string_view kWhy =
+        "a server on another name would keep a write-ahead log of its own and corrupt the database";
+    if (names->hard_links > 1) {
+        return fail(DatabaseLockError{
+            database,
+            fmt::format("it has {} hard links, and {}; remove the other links, or make them symbolic "
+                        "links, or give each profile a copy of its own",
+                        names->hard_links, kWhy)});
+    }
+    if (names->mounted_alone) {
+        return fail(DatabaseLockError{
+            database,
+            fmt::format("it is mounted on a name of its own (a bind mount of the file), and {}; mount "
+                        "its folder instead, or link to the file with a symbolic link",
+                        kWhy)});
+    }
+    return {};
+}
+
+Result<platform::File, DatabaseLockError> lock_for_migration(const fs::path& database) {
+    HL_TRY_ASSIGN(platform::File lock, lock_name(database, DatabaseHolder::Migration));
+    HL_TRY(refuse_second_names(database));
+    return lock;
 }
 
 }  // namespace
 
 Result<DatabaseLock, DatabaseLockError> DatabaseLock::take(const fs::path& database) {
-    HL_TRY_ASSIGN(platform::File name_lock, lock_name(database));
+    HL_TRY_ASSIGN(platform::File name_lock, lock_name(database, DatabaseHolder::Server));
     DatabaseLock lock(database, std::move(name_lock));
-    if (platform::is_file(database)) HL_TRY(lock.cover_file());
+    HL_TRY(lock.check_file());
     return lock;
 }
 
-Result<void, DatabaseLockError> DatabaseLock::cover_file() {
-    if (file_lock_) return {};
-    if (!platform::path_exists(database_)) {
-        // Through a link that leads nowhere yet, as SQLite would create it.
-        if (auto created = platform::File::open(database_, platform::OpenMode::OpenOrCreate); !created)
-            return fail(DatabaseLockError{database_, std::move(created.error())});
-    }
+Result<void, DatabaseLockError> DatabaseLock::check_file() const {
     // Anything but a file is left to the datastore to refuse.
     if (!platform::is_file(database_)) return {};
-    HL_TRY_ASSIGN(file_lock_, lock_file(database_));
-    return {};
+    return refuse_second_names(database_);
 }
 
-platform::IoResult<std::vector<platform::FileLock>> lock_databases_in(const fs::path& folder) {
-    std::vector<platform::FileLock> locks;
+platform::IoResult<std::vector<platform::File>> lock_databases_in(const fs::path& folder) {
+    std::vector<platform::File> locks;
     for (const fs::path& database : database_files(folder)) {
-        auto locked = lock_file(database);
+        auto locked = lock_for_migration(database);
         if (!locked && locked.error().in_use()) {
-            return fail(platform::IoError(std::errc::device_or_resource_busy,
-                                          fmt::format("{} is in use by another Horalog server", database)));
+            const bool by_migration = locked.error().holder == DatabaseHolder::Migration;
+            return fail(platform::IoError(
+                std::errc::device_or_resource_busy,
+                fmt::format("{} is in use by {}", database,
+                            by_migration ? "another folder migration" : "another Horalog server")));
         }
-        if (!locked) return fail(std::move(*locked.error().reason));
+        if (!locked) {
+            return fail(
+                platform::IoError(std::errc::operation_not_permitted,
+                                  fmt::format("{} cannot be moved: {}", database, *locked.error().reason)));
+        }
         locks.push_back(std::move(*locked));
     }
     return locks;

@@ -1,17 +1,21 @@
 // One database file, one server.
 //
-// A server holds two locks on its database, from before anything writes into its folder until its datastore
-// has closed:
-// - the lock of the file "<name>.lock" beside the file that the name leads to, which stands for the database
-//   while there is none yet, and nothing but a link can lead to it;
-// - the file's own lock (hl-platform/file_lock.h), which every name of the file meets: a link, a hard link, a
-//   bind mount of the file alone. Each name has a write-ahead log of its own, so two servers on one file
-//   would overwrite each other's. It is taken once the file is there, and at the latest before the datastore
-//   opens it.
-// A folder migration takes the file's own lock of each database that it moves, before it copies them and
-// until they are moved, and moves nothing whose lock another holds. So no running server's database is moved
-// or set aside, and no server starts on one that is moving. The system drops every lock when its process
-// ends, however it ends.
+// SQLite keeps a write-ahead log beside the name through which a file is opened, so two servers that reach
+// one file through two names would each replay a log that the other does not see, and overwrite each other's
+// pages. The rule has two halves:
+// - No server and no folder migration takes a database file that can be reached by a route that passes by its
+//   folder: one with a second hard link, or one that is mounted on a name of its own (a bind mount of the
+//   file alone). Every other second name passes through the folder of the file itself, and so meets the same
+//   log.
+// - A server holds the lock of the file "<name>.lock" beside the file that the name leads to, from before
+//   anything writes into its folder until its datastore has closed. Every remaining second name reaches that
+//   lock file too: a symbolic link to the file is followed, and a link or bind mount of the folder, or a
+//   second mount of its file system, leads into that very folder. The lock stands for the database while
+//   there is none yet, and it is a file of its own, so it never meets SQLite's locks of the database on any
+//   file system where SQLite's log works.
+// A folder migration holds the same locks of the databases that it moves while it copies them, and moves none
+// whose lock another holds. The holder writes what it is into the lock file, so that the one refused can say
+// who holds it. The system drops every lock when its process ends, however it ends.
 #pragma once
 
 #include <filesystem>
@@ -21,27 +25,30 @@
 
 #include "hl-base/result.h"
 #include "hl-platform/file.h"
-#include "hl-platform/file_lock.h"
 
 namespace hl::server {
 
+enum class DatabaseHolder { Server, Migration };
+
 struct DatabaseLockError {
-    // Only a failure of the system has a reason.
-    std::filesystem::path path;  // of the lock that could not be taken
-    std::optional<platform::IoError> reason;
+    std::filesystem::path database;
+    // Why the database cannot be taken at all, as a clause: "its lock file … cannot be made: …". Absent when
+    // another holds it.
+    std::optional<std::string> reason;
+    DatabaseHolder holder = DatabaseHolder::Server;  // when another holds it
 
     [[nodiscard]] bool in_use() const { return !reason; }
 };
 
 class DatabaseLock {
 public:
-    // Both locks, the file's own only when the file exists; the lock file beside it is created.
+    // The lock for a server; the lock file is created. A database that is there already is refused when it
+    // has a second name.
     [[nodiscard]] static Result<DatabaseLock, DatabaseLockError> take(const std::filesystem::path& database);
 
-    // Takes the file's own lock unless it is held already, and creates the file empty when it is missing,
-    // which the datastore opens as a new database. A failure closes a descriptor of the file (file_lock.h),
-    // so this is for a time when no connection of this process has it open.
-    [[nodiscard]] Result<void, DatabaseLockError> cover_file();
+    // Refuses a database with a second name once it is there, which the older database's import or the
+    // history recovery may have created since the lock was taken; the datastore opens it next.
+    [[nodiscard]] Result<void, DatabaseLockError> check_file() const;
 
 private:
     DatabaseLock(std::filesystem::path database, platform::File name_lock)
@@ -49,12 +56,11 @@ private:
 
     std::filesystem::path database_;
     platform::File name_lock_;
-    std::optional<platform::FileLock> file_lock_;
 };
 
-// The file's own locks of the databases directly in `folder`, which a migration is about to move. Fails with
-// "{} is in use by another Horalog server" when another holds one.
-[[nodiscard]] platform::IoResult<std::vector<platform::FileLock>> lock_databases_in(
+// The locks of the databases directly in `folder`, for a migration that is about to move them. Fails with
+// "{} is in use by another Horalog server" when another holds one, and refuses a database with a second name.
+[[nodiscard]] platform::IoResult<std::vector<platform::File>> lock_databases_in(
     const std::filesystem::path& folder);
 
 }  // namespace hl::server

@@ -135,9 +135,9 @@ IoResult<> migrate_folder(const fs::path& target, const fs::path& misplaced, con
     const fs::path staging = unique_sibling_path(target, kStagingInfix, random_uuid());
     const ScopeExit remove_unused_staging([&] { static_cast<void>(platform::remove_tree(staging)); });
 
-    // A running server's database stays where it is, and no server starts on one while it moves.
-    HL_TRY_ASSIGN(const auto moved_databases, lock_databases_in(misplaced));
-    HL_TRY_ASSIGN(const auto databases_set_aside, lock_databases_in(target));
+    // A running server's database stays where it is, and no server starts on one while it is copied.
+    HL_TRY_ASSIGN(auto moved_databases, lock_databases_in(misplaced));
+    HL_TRY_ASSIGN(auto databases_set_aside, lock_databases_in(target));
 
     const bool had_database = has_database_file(target);
     HL_TRY(copy_tree_verified(misplaced, staging, copy));
@@ -153,6 +153,11 @@ IoResult<> migrate_folder(const fs::path& target, const fs::path& misplaced, con
     HL_TRY(write_recovery_sources(unique_sibling_path(target, kRecoveryRecordInfix, migration_stamp()),
                                   sources));
     HL_TRY(platform::write_file_synced(staging / kSelectedMarkerName, ""));
+    // The lock files lie in the folders that are renamed now, which Windows refuses while a file in them is
+    // open. A server that starts meanwhile sees the folders as this migration saw them, so it chooses to
+    // migrate too, and waits for the migration lock.
+    moved_databases.clear();
+    databases_set_aside.clear();
     HL_TRY(swap_in(staging, target, sources.local_backup));
     retire_original(misplaced, target, sources.roaming_backup);
     return {};

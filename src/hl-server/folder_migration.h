@@ -37,8 +37,8 @@ using FileCopier =
 
 // Puts a verified copy of `misplaced` at `target`, renames both originals, and leaves a recovery record that
 // names them. After a failure both are as they were. The caller holds the target's migration lock. The
-// databases of both folders are locked until they are moved (database_lock.h), and a database that another
-// holds fails the migration.
+// databases of both folders are locked until the copy is verified (database_lock.h), and a database that
+// another holds, or that has a second name, fails the migration.
 [[nodiscard]] platform::IoResult<> migrate_folder(const std::filesystem::path& target,
                                                   const std::filesystem::path& misplaced,
                                                   const FileCopier& copy);

@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "hl-platform/file_lock.h"
+#include "hl-server/database_lock.h"
 #include "hl-server/recovery_sources.h"
 #include "support/history.h"
 #include "support/log_capture.h"
@@ -95,14 +95,14 @@ TEST(Migration, SwapsTheCopyInAndKeepsBothOriginals) {
     EXPECT_EQ(history_in(sources.roaming_backup / "sqlite.db"), History{2});
 }
 
-// A running server holds the file's own lock of its database (database_lock.h).
+// A running server holds the lock of its database (database_lock.h).
 TEST(Migration, MovesNoDatabaseThatAServerHoldsAndHoldsThoseThatItMoves) {
     for (const char* held : {"local", "roaming"}) {
         const TwoCopies copies;
         put_history(copies.target / "sqlite.db", {1});
         put_history(copies.misplaced / "sqlite.db", {2});
         const fs::path database = copies.dir / held / "server" / "sqlite.db";
-        const auto server = must(platform::FileLock::try_lock(database));
+        const auto server = DatabaseLock::take(database);
         ASSERT_TRUE(server);
 
         EXPECT_EQ(migrate_misplaced_dir(copies.target, copies.misplaced).path, copies.misplaced) << held;
@@ -121,8 +121,9 @@ TEST(Migration, MovesNoDatabaseThatAServerHoldsAndHoldsThoseThatItMoves) {
     bool held_while_copied = true;
     const FileCopier observing = [&](const fs::path& from, const fs::path& to) {
         for (const fs::path& folder : {copies.target, copies.misplaced}) {
-            held_while_copied =
-                held_while_copied && !must(platform::FileLock::try_lock(folder / "sqlite.db"));
+            const auto server = DatabaseLock::take(folder / "sqlite.db");
+            held_while_copied = held_while_copied && !server && server.error().in_use() &&
+                                server.error().holder == DatabaseHolder::Migration;
         }
         return plain_file_copy(from, to);
     };

@@ -177,6 +177,8 @@ TEST(DesktopDaemon, EndsBeforeItListensWhenItsDatabaseCannotBeOpened) {
     const std::pair<const char*, std::string> files[] = {
         {"sqlite.db", std::string(5000, 'x')},
         {"sqlite.db/inside", "a folder in the file's place"},
+        // As on a file system mounted for reading only, where the lock file cannot be made either.
+        {"sqlite.db.lock/inside", "a folder in the lock file's place"},
     };
     for (const auto& [file, content] : files) {
         const TempHome home;
@@ -311,20 +313,33 @@ TEST(DesktopDaemon, ASecondOneFailsAtOnceBeforeAFolderMigrationCouldMoveTheFirst
     EXPECT_EQ(http_get(first.port(), "/api/0/buckets/b").status, 200);
 }
 
-// Each name of the file would get a write-ahead log of its own, and the two would overwrite each other.
-TEST(DesktopDaemon, ASecondOneOnADatabaseReachedThroughAHardLinkFailsAtOnce) {
+// Each name of the file would get a write-ahead log of its own. Once a server of one name was killed, a
+// server of the other would not see the first one's last commits, and the first one's log would be replayed
+// over the other's pages at its next start: so neither name is served.
+TEST(DesktopDaemon, ADatabaseThatAHardLinkReachesIsServedThroughNoName) {
     const TempHome home;
-    const Daemon first(home);
+    Daemon first(home);
+    const std::filesystem::path database = home.server_dir() / "sqlite.db";
     const std::filesystem::path linked = home.local_app_data() / "horalog-work" / "hl-server" / "sqlite.db";
     must(platform::create_folders(linked.parent_path()));
-    std::filesystem::create_hard_link(home.server_dir() / "sqlite.db", linked);
+    std::filesystem::create_hard_link(database, linked);
+    const auto bucket =
+        http_post(first.port(), "/api/0/buckets/b", R"({"type":"t","client":"c","hostname":"h"})");
+    ASSERT_EQ(bucket.status, 200);
+    first.kill();
 
-    const Outcome second = run_refused(home, free_port(), {"--profile", "work"});
-    EXPECT_EQ(second.exit_code, 1U);
-    EXPECT_EQ(second.err, fmt::format("Error: database {} is in use by another Horalog server\n", linked));
-    EXPECT_EQ(
-        http_post(first.port(), "/api/0/buckets/b", R"({"type":"t","client":"c","hostname":"h"})").status,
-        200);
+    const std::pair<std::filesystem::path, Arguments> names[] = {{linked, {"--profile", "work"}},
+                                                                 {database, {}}};
+    for (const auto& [name, profile] : names) {
+        const Outcome refused = run_refused(home, free_port(), profile);
+        EXPECT_EQ(refused.exit_code, 1U) << name;
+        EXPECT_THAT(refused.err, StartsWith(fmt::format(
+                                     "Error: database {} cannot be opened: it has 2 hard links, ", name)));
+        EXPECT_THAT(refused.err, HasSubstr("remove the other links"));
+    }
+    std::filesystem::remove(linked);
+    const Daemon next(home);
+    EXPECT_EQ(http_get(next.port(), "/api/0/buckets/b").status, 200);
 }
 
 // The first one's migration failed, so it serves the copy under the roaming application data; once the cause

@@ -1,0 +1,88 @@
+#include "hl-server/database_lock.h"
+
+#include "hl-platform/file_system.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+namespace hl::server {
+namespace {
+
+namespace fs = std::filesystem;
+using test::must;
+using testing::HasSubstr;
+
+std::string in_use_text(const fs::path& folder) {
+    auto locked = lock_databases_in(folder);
+    return locked ? "" : locked.error().text();
+}
+
+// The one refused says who holds the database: a server, or a migration that is about to move it.
+TEST(DatabaseLock, WhoeverIsRefusedIsToldWhoHoldsIt) {
+    const test::TempDir dir;
+    const fs::path database = dir / "sqlite.db";
+    must(platform::write_file(database, ""));
+    {
+        const auto server = must(DatabaseLock::take(database));
+        const auto second = DatabaseLock::take(database);
+        ASSERT_FALSE(second);
+        EXPECT_TRUE(second.error().in_use());
+        EXPECT_EQ(second.error().holder, DatabaseHolder::Server);
+        EXPECT_EQ(in_use_text(dir.path()), fmt::format("{} is in use by another Horalog server", database));
+    }
+    {
+        const auto migration = must(lock_databases_in(dir.path()));
+        ASSERT_EQ(migration.size(), 1U);
+        const auto server = DatabaseLock::take(database);
+        ASSERT_FALSE(server);
+        EXPECT_TRUE(server.error().in_use());
+        EXPECT_EQ(server.error().holder, DatabaseHolder::Migration);
+        EXPECT_EQ(in_use_text(dir.path()), fmt::format("{} is in use by another folder migration", database));
+    }
+    // What a migration wrote stays in the file, and a server writes over it.
+    const auto server = must(DatabaseLock::take(database));
+    EXPECT_EQ(DatabaseLock::take(database).error().holder, DatabaseHolder::Server);
+}
+
+// A server of the other name would replay a write-ahead log that this one never saw over its pages.
+TEST(DatabaseLock, RefusesADatabaseThatASecondHardLinkReaches) {
+    const test::TempDir dir;
+    must(platform::create_folders(dir / "a"));
+    must(platform::create_folders(dir / "b"));
+    const fs::path database = dir / "a" / "sqlite.db";
+    must(platform::write_file(database, ""));
+    fs::create_hard_link(database, dir / "b" / "sqlite.db");
+
+    for (const fs::path& name : {database, dir / "b" / "sqlite.db"}) {
+        const auto refused = DatabaseLock::take(name);
+        ASSERT_FALSE(refused);
+        ASSERT_FALSE(refused.error().in_use());
+        EXPECT_THAT(*refused.error().reason, HasSubstr("it has 2 hard links"));
+        EXPECT_THAT(in_use_text(name.parent_path()),
+                    HasSubstr(fmt::format("{} cannot be moved: it has 2 hard links", name)));
+    }
+
+    // A file that the older database's import creates later is checked before the datastore opens it.
+    const fs::path later = dir / "later" / "sqlite.db";
+    must(platform::create_folders(later.parent_path()));
+    const auto lock = must(DatabaseLock::take(later));
+    must(lock.check_file());
+    fs::create_hard_link(database, later);
+    EXPECT_THAT(*lock.check_file().error().reason, HasSubstr("it has 3 hard links"));
+
+    fs::remove(dir / "b" / "sqlite.db");
+    fs::remove(later);
+    must(DatabaseLock::take(database));
+}
+
+TEST(DatabaseLock, ALockFileThatCannotBeMadeIsAReasonNotAHolder) {
+    const test::TempDir dir;
+    must(platform::create_folders(dir / "sqlite.db.lock"));
+    const auto refused = DatabaseLock::take(dir / "sqlite.db");
+    ASSERT_FALSE(refused);
+    ASSERT_FALSE(refused.error().in_use());
+    EXPECT_THAT(*refused.error().reason,
+                HasSubstr(fmt::format("its lock file {} cannot be made: ", dir / "sqlite.db.lock")));
+}
+
+}  // namespace
+}  // namespace hl::server
