@@ -46,18 +46,27 @@ std::string autostart_text(const AutostartConfig& autostart) {
     return text + "]\n\n";
 }
 
-Result<LoadedConfig> create_config(const fs::path& path) {
+LoadedConfig parse_loaded(std::string_view text) {
+    auto config = parse_user_config(text);
+    if (config) return LoadedConfig{std::move(*config)};
+    kDesktopLog.warn("Failed to parse config file: {}. Using default config.", config.error());
+    return LoadedConfig{.config = default_user_config(), .malformed = true};
+}
+
+}  // namespace
+
+Result<LoadedConfig> create_first_config(const fs::path& path) {
     if (const auto created = platform::create_folders(path.parent_path()); !created) {
         return fail("Failed to create config dir: {}", created.error());
     }
     LoadedConfig loaded{.config = default_user_config(), .first_run = true};
-    if (const auto written = write_config_text(loaded.config, path); !written) {
-        return fail("Failed to write config file: {}", written.error());
-    }
-    return loaded;
+    const auto written = write_config_text(loaded.config, path);
+    if (written) return loaded;
+    // Another first start that came at the same time may have put its file in place meanwhile, and Windows
+    // refuses to replace a file while another replaces it. Its first run is its own.
+    if (const auto text = platform::read_text_file(path)) return parse_loaded(*text);
+    return fail("Failed to write config file: {}", written.error());
 }
-
-}  // namespace
 
 bool read(record::Source& in, ModuleEntry& entry) {
     json::Value value;
@@ -117,12 +126,9 @@ Result<LoadedConfig> load_or_create_config(const fs::path& path) {
     if (!text) {
         // A file that is only out of reach for now still holds the user's settings.
         if (!text.error().is_not_found()) return fail("Failed to read config file: {}", text.error());
-        return create_config(path);
+        return create_first_config(path);
     }
-    auto config = parse_user_config(*text);
-    if (config) return LoadedConfig{std::move(*config)};
-    kDesktopLog.warn("Failed to parse config file: {}. Using default config.", config.error());
-    return LoadedConfig{.config = default_user_config(), .malformed = true};
+    return parse_loaded(*text);
 }
 
 LoadedConfig load_config() {

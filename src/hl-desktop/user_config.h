@@ -69,6 +69,10 @@ struct LoadedConfig {
         false;  // the defaults stand in for it; this has been logged, and window mode also tells the user
 };
 
+// Writes the defaults into a file that was found missing. When that fails, a file that is there all the same
+// was written by another first start at the same time, and is read instead.
+[[nodiscard]] Result<LoadedConfig> create_first_config(const std::filesystem::path& path);
+
 // Creates a missing file with the defaults, and never changes one that exists.
 [[nodiscard]] Result<LoadedConfig> load_or_create_config(const std::filesystem::path& path);
 

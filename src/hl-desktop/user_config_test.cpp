@@ -1,5 +1,6 @@
 #include "hl-desktop/user_config.h"
 
+#include "hl-platform/process.h"
 #include "support/history.h"
 #include "support/log_capture.h"
 #include "support/program.h"
@@ -37,6 +38,20 @@ auto_download = true
     const LoadedConfig second = must(load_or_create_config(path));
     EXPECT_FALSE(second.first_run || second.malformed);
     EXPECT_EQ(second.config, first.config);
+}
+
+// Of several first starts at once, one may find its write refused because another has just put its file in
+// place: that one is read, and the first run is the other's.
+TEST(UserConfigFile, AFirstStartWhoseWriteIsRefusedReadsTheFileThatAnotherOneWrote) {
+    const test::TempDir dir;
+    const auto path = dir / "config.toml";
+    must(platform::create_folders(dir / fmt::format(".config.toml.tmp-{}", platform::process_id())));
+    EXPECT_FALSE(create_first_config(path));
+
+    must(platform::write_file(path, user_config_text(UserConfig{.port = 5700})));
+    const LoadedConfig loaded = must(create_first_config(path));
+    EXPECT_EQ(loaded.config.port, 5700);
+    EXPECT_FALSE(loaded.first_run || loaded.malformed);
 }
 
 TEST(UserConfigFile, IsReadInAnyFormAndWrittenInOne) {
