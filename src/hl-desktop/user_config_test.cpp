@@ -52,6 +52,11 @@ TEST(UserConfigFile, AFirstStartWhoseWriteIsRefusedReadsTheFileThatAnotherOneWro
     const LoadedConfig loaded = must(create_first_config(path));
     EXPECT_EQ(loaded.config.port, 5700);
     EXPECT_FALSE(loaded.first_run || loaded.malformed);
+
+    // Wine refuses to replace a file that another start is reading.
+    must(platform::remove_tree(dir / fmt::format(".config.toml.tmp-{}", platform::process_id())));
+    const auto reader = must(platform::File::open(path, platform::OpenMode::Read));
+    EXPECT_EQ(must(create_first_config(path)).config.port, must(load_or_create_config(path)).config.port);
 }
 
 TEST(UserConfigFile, IsReadInAnyFormAndWrittenInOne) {

@@ -1,4 +1,6 @@
 // The command line, the log, and what keeps the daemon from starting.
+#include <deque>
+
 #include "hl-base/regex.h"
 #include "hl-datastore/sqlite.h"
 #include "support/history.h"
@@ -280,6 +282,40 @@ TEST(DesktopDaemon, ASecondOneOfAProfileFailsAtOnceAndLeavesTheFirstAlone) {
     first.kill();
     const Daemon next(home);
     EXPECT_TRUE(answers(next.port()));
+}
+
+// Each writes the first configuration of the desktop before it can know of the others; those that lose the
+// race for the database must say so, whatever became of their write.
+TEST(DesktopDaemon, OfFirstStartsAtOnceOneServesAndTheOthersAreRefusedAsInUse) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const TempHome home;
+        std::vector<std::uint16_t> ports;
+        std::deque<Program> starts;  // which never moves what it holds
+        for (int start = 0; start < 4; ++start) {
+            ports.push_back(free_port());
+            starts.emplace_back(
+                home.command("hl-desktop", {"--daemon", "--port", std::to_string(ports.back())}));
+        }
+        // None is stopped before all have settled, or a late one would find the database free.
+        std::size_t serving = 0;
+        for (std::size_t start = 0; start < starts.size(); ++start) {
+            ASSERT_TRUE(eventually([&] { return starts[start].has_ended() || answers(ports[start]); }));
+        }
+        for (std::size_t start = 0; start < starts.size(); ++start) {
+            if (starts[start].has_ended()) continue;
+            ++serving;
+            EXPECT_EQ(starts[start].stop().exit_code, 0U);
+        }
+        EXPECT_EQ(serving, 1U);
+        for (Program& start : starts) {
+            const Outcome outcome = start.wait();
+            if (outcome.exit_code == 0U) continue;
+            EXPECT_EQ(outcome.exit_code, 1U);
+            EXPECT_EQ(outcome.err, fmt::format("Error: database {} is in use by another Horalog server\n",
+                                               home.server_dir() / "sqlite.db"));
+        }
+    }
 }
 
 // A migration leaves its recovery record and the folder's mark for good, and recovery writes into the
