@@ -3,6 +3,7 @@
 
 #include "hl-base/regex.h"
 #include "hl-datastore/sqlite.h"
+#include "hl-server/database_lock.h"
 #include "support/history.h"
 #include "support/http.h"
 #include "support/program.h"
@@ -316,6 +317,19 @@ TEST(DesktopDaemon, OfFirstStartsAtOnceOneServesAndTheOthersAreRefusedAsInUse) {
                                                home.server_dir() / "sqlite.db"));
         }
     }
+}
+
+// Another program's folder migration holds the database while it copies it.
+TEST(DesktopDaemon, SaysThatAFolderMigrationHoldsTheDatabase) {
+    const TempHome home;
+    put_history(home.server_dir() / "sqlite.db", {1});
+    const auto migration = must(server::lock_databases_in(home.server_dir()));
+    const Outcome refused = run_refused(home, free_port());
+    EXPECT_EQ(refused.exit_code, 1U);
+    EXPECT_EQ(refused.err,
+              fmt::format("Error: database {} is being moved by a folder migration; start again once it has "
+                          "finished\n",
+                          home.server_dir() / "sqlite.db"));
 }
 
 // A migration leaves its recovery record and the folder's mark for good, and recovery writes into the
