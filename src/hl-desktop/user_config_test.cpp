@@ -56,7 +56,8 @@ TEST(UserConfigFile, AFirstStartWhoseWriteIsRefusedReadsTheFileThatAnotherOneWro
     // Wine refuses to replace a file that another start is reading.
     must(platform::remove_tree(dir / fmt::format(".config.toml.tmp-{}", platform::process_id())));
     const auto reader = must(platform::File::open(path, platform::OpenMode::Read));
-    EXPECT_EQ(must(create_first_config(path)).config.port, must(load_or_create_config(path)).config.port);
+    const LoadedConfig read_or_replaced = must(create_first_config(path));
+    EXPECT_EQ(read_or_replaced.config, must(load_or_create_config(path)).config);
 }
 
 TEST(UserConfigFile, IsReadInAnyFormAndWrittenInOne) {
