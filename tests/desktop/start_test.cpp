@@ -303,10 +303,10 @@ TEST(DesktopDaemon, OfFirstStartsAtOnceOneServesAndTheOthersAreRefusedAsInUse) {
         for (std::size_t start = 0; start < starts.size(); ++start) {
             ASSERT_TRUE(eventually([&] { return starts[start].has_ended() || answers(ports[start]); }));
         }
-        for (std::size_t start = 0; start < starts.size(); ++start) {
-            if (starts[start].has_ended()) continue;
+        for (Program& start : starts) {
+            if (start.has_ended()) continue;
             ++serving;
-            EXPECT_EQ(starts[start].stop().exit_code, 0U);
+            EXPECT_EQ(start.stop().exit_code, 0U);
         }
         EXPECT_EQ(serving, 1U);
         for (Program& start : starts) {
