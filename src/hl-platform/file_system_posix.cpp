@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "hl-platform/system_posix.h"
@@ -45,7 +46,13 @@ IoResult<fs::path> canonical_path(const fs::path& path) {
 
 IoResult<FileNames> file_names(const fs::path& file) {
     struct statx status {};
-    HL_TRY(check(::statx(AT_FDCWD, file.c_str(), 0, STATX_NLINK, &status)));
+    if (::statx(AT_FDCWD, file.c_str(), 0, STATX_NLINK, &status) != 0) {
+        // Some sandboxes refuse the call itself; the links are still counted.
+        if (errno != ENOSYS) return fail(IoError::last());
+        struct stat plain {};
+        HL_TRY(check(::stat(file.c_str(), &plain)));
+        return FileNames{.hard_links = plain.st_nlink};
+    }
     // Kernels before 5.8 do not tell a mount's root, and on those a bind mount of the file passes.
     const bool knows_mounts = (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
     return FileNames{.hard_links = status.stx_nlink,
