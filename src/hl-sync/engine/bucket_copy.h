@@ -9,8 +9,9 @@ namespace hl::sync {
 
 // Brings the destination up to date with the source, and never cuts an event. There is no cursor: let n be
 // the start of the destination's newest event, r its end, and w the earlier of n and a week before r. What
-// begins after n goes whole, whatever its length. An instant up to n that both sides hold, where an event on
-// either side ends at w or later, is made to hold on the destination what it holds on the source. An instant
+// begins after n goes whole, whatever its length. An instant from w up to n that both sides hold, and an
+// earlier one where an event on either side ends at w or later, is made to hold on the destination what it
+// holds on the source. An instant
 // up to n that only the source holds goes whole if one of its events reaches past r, and otherwise stays
 // behind. An empty destination takes all. With `start`, every pass takes the source to hold only what begins
 // from there on, and whole each instant before it where an event reaches past it. Each event is written as

@@ -32,8 +32,9 @@ std::set<Timestamp> reaching_past(const Events& events, Timestamp edge) {
 // where something reaches past it. Let n be the start of the destination's newest event and r its end. An
 // instant up to n that the destination lacks stays behind unless something there reaches past r. At an
 // instant that only the destination holds, its events stay: that deletion does not travel. And of an instant
-// that both hold but where nothing on either side reaches a week before r, or n if that is earlier, the
-// destination keeps what it has. What it takes of the source, it holds as its privacy rules store it.
+// that both hold before a week before r, or n if that is earlier, where nothing on either side reaches that
+// time, the destination keeps what it has. What it takes of the source, it holds as its privacy rules store
+// it.
 Events expected_pass(const Events& held, const Events& all_offered, std::optional<Timestamp> start,
                      const datastore::PrivacyRules& rules) {
     const std::set<Timestamp> under_way = start ? reaching_past(all_offered, *start) : std::set<Timestamp>{};
@@ -64,7 +65,7 @@ Events expected_pass(const Events& held, const Events& all_offered, std::optiona
          {std::pair{&held, &held_instants}, std::pair{&offered, &offered_instants}}) {
         for (const Event& event : *events) {
             instants->insert(event.timestamp);
-            if (event_end_time(event) >= window) seen.insert(event.timestamp);
+            if (event.timestamp >= window || event_end_time(event) >= window) seen.insert(event.timestamp);
         }
     }
     for (const Event& event : offered) {

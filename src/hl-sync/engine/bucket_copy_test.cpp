@@ -185,6 +185,13 @@ TEST_P(BucketCopy, FollowsWhatHappensAroundTheResumePoint) {
          {span(0, 10 * kDay, "long"), newest_of_negative_length},
          Events{span(0, 10 * kDay, "long"), span(kDay, -7 * kDay, 1), span(2 * kDay, -6 * kDay, 2),
                 span(3 * kDay, -5 * kDay, 3), newest_of_negative_length}},
+        // They begin in the week before the resume point, and end before it.
+        {"one of negative length that is longer than the window is edited",
+         {span(9 * kDay, 0, "long"), span(10 * kDay, 10 * kDay + 60)},
+         {span(9 * kDay, 0, "edited"), span(10 * kDay, 10 * kDay + 60)}},
+        {"the neighbour of one of negative length that is longer than the window is deleted",
+         {span(9 * kDay, 0, "long"), span(9 * kDay, kDay, "neighbour"), span(10 * kDay, 10 * kDay + 60)},
+         {span(9 * kDay, 0, "long"), span(10 * kDay, 10 * kDay + 60)}},
     };
     for (const auto& [what, held, offered, expected] : cases) {
         SCOPED_TRACE(what);

@@ -260,8 +260,11 @@ Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, c
     Edit edit;
     std::vector<Timestamp> edited;
     for (const auto& [timestamp, instant] : instants) {
-        // What ends before the window, or what `start` leaves out, stays as it is on either side.
-        if (!reaches(instant, from) || (start && timestamp < *start && !reaches_past(instant, *start)))
+        // What begins before the window and ends before it, or what `start` leaves out, stays as it is on
+        // either side. What begins in the window counts however long before it an event of negative length
+        // ends.
+        if ((timestamp < from && !reaches(instant, from)) ||
+            (start && timestamp < *start && !reaches_past(instant, *start)))
             continue;
         if (instant.held.empty()) {
             // Written whole or not at all.
