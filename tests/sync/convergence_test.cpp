@@ -1,5 +1,6 @@
 #include <atomic>
 #include <future>
+#include <map>
 
 #include "support/fake_server.h"
 #include "sync/device_test.h"
@@ -161,25 +162,38 @@ TEST_F(Convergence, APullBesideAFaultyRulesSettingLosesAndRewritesNothing) {
     desktop.set("privacy_filters", R"json([{"enabled": true, "field": "what", "pattern": "Bank",
                                            "action": "redact", "replacement": "(hidden)"}])json");
     laptop.record("window", {span(0, 600, "Bank A")});
+    laptop.import("negative", {span(900, 800, "Bank C")});
     laptop.hl_sync({"sync", "--mode", "push"});
     desktop.hl_sync({"sync", "--mode", "pull"});
     // The server stores it, and goes on with the rules that it had.
     desktop.set("privacy_filters", R"([{"enabled": true}])");
 
-    // Stored alike, the one inside the newest would be joined to it by a heartbeat.
+    // Stored alike, the one inside the newest would be joined to it by a heartbeat. The new one of negative
+    // length is what an import would pass over as held, once redacted; the one beside it cannot be told
+    // from it, and is stored twice until the rules can be read again.
     laptop.record("window", {span(300, 500, "Bank B"), span(1200, 1800, "notes")});
+    laptop.import("negative", {span(900, 800, "Bank D")});
     laptop.hl_sync({"sync", "--mode", "push"});
     const Outcome pulled = run(desktop.command({"sync", "--mode", "pull"}));
     EXPECT_EQ(pulled.exit_code, 0U);
     EXPECT_EQ(split(pulled.out + pulled.err, "Failed to parse privacy_filters setting").size(), 2U);
     EXPECT_EQ(desktop.events("window-synced-from-laptop"),
               described({span(0, 600, "(hidden)"), span(300, 500, "(hidden)"), span(1200, 1800, "notes")}));
+    const Event hidden = span(900, 800, "(hidden)");
+    EXPECT_EQ(desktop.events("negative-synced-from-laptop"), described({hidden, hidden, hidden}));
 
-    const std::string settled = desktop.stored("window-synced-from-laptop");
+    std::map<std::string, std::string> settled;
+    for (const char* bucket : {"window-synced-from-laptop", "negative-synced-from-laptop"})
+        settled[bucket] = desktop.stored(bucket);
     const Outcome again = run(desktop.command({"sync", "--mode", "pull"}));
     EXPECT_EQ(again.exit_code, 0U);
     EXPECT_THAT(again.out + again.err, testing::Not(HasSubstr("Reconciled")));
-    EXPECT_EQ(desktop.stored("window-synced-from-laptop"), settled);
+    for (const auto& [bucket, stored] : settled) EXPECT_EQ(desktop.stored(bucket), stored);
+
+    desktop.set("privacy_filters", R"json([{"enabled": true, "field": "what", "pattern": "Bank",
+                                           "action": "redact", "replacement": "(hidden)"}])json");
+    desktop.hl_sync({"sync", "--mode", "pull"});
+    EXPECT_EQ(desktop.events("negative-synced-from-laptop"), described({hidden, hidden}));
 }
 
 TEST_F(Convergence, AnEventOfNegativeLengthTravels) {

@@ -116,8 +116,11 @@ Result<> ServerAccess::insert_events(std::string_view bucket_id, std::vector<Eve
 }
 
 // The server refuses an event of negative length in a list, and a heartbeat joins it to a like event that
-// spans its start. An import stores it as it is, but passes over one that the bucket holds alike already;
-// such a one goes as a heartbeat, which the server stores unless its newest event is like it and spans it.
+// spans its start. An import stores it as it is, but passes over one that the bucket holds alike already,
+// as given or as the server's rules store it; such a one goes as a heartbeat, which the server stores unless
+// its newest event is like it and spans it. Where the rules cannot be known, any held event of its instant
+// that lasts as long may be its stored form, since rules change no duration; the newest event then begins
+// later, or ends no later than that one and so before the heartbeat's start, and none joins it.
 Result<> ServerAccess::insert_negative(std::string_view bucket_id, std::span<const Event> events) {
     HL_TRY_ASSIGN(Bucket bucket, error_as_text(client_.get_bucket(bucket_id)));
     // Where the rules cannot be known, each event counts as kept as it is given.
@@ -128,13 +131,20 @@ Result<> ServerAccess::insert_negative(std::string_view bucket_id, std::span<con
         event.duration = stored_duration(event.duration);
         return datastore::event_identity_key(event);
     };
+    const auto length = [&](const Event& event) {
+        return std::pair(event.timestamp, stored_duration(event.duration));
+    };
     std::set<datastore::EventIdentityKey> taken;
+    std::set<std::pair<Timestamp, Duration>> lengths_taken;
     WholeEvents held({*this, bucket_id});
     std::set<Timestamp> instants;
     for (const Event& event : events) instants.insert(event.timestamp);
     for (const Timestamp instant : instants) {
         HL_TRY_ASSIGN(const std::vector<Event> there, held.at(instant));
-        for (const Event& event : there) taken.insert(key(event));
+        for (const Event& event : there) {
+            taken.insert(key(event));
+            lengths_taken.insert(length(event));
+        }
     }
 
     bucket.events = TryVec();
@@ -151,9 +161,11 @@ Result<> ServerAccess::insert_negative(std::string_view bucket_id, std::span<con
         if (!stored) continue;
         const datastore::EventIdentityKey given = key(events[i]);
         const datastore::EventIdentityKey kept = key(*stored);
-        const bool alike = taken.contains(given) || taken.contains(kept);
+        const bool alike = taken.contains(given) || taken.contains(kept) ||
+                           (!forms && lengths_taken.contains(length(events[i])));
         taken.insert(given);
         taken.insert(kept);
+        lengths_taken.insert(length(events[i]));
         if (!alike) {
             imported.push_back(events[i]);
             continue;
