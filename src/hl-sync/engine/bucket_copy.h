@@ -19,8 +19,11 @@ namespace hl::sync {
 //
 // What the destination holds of the source is judged beside its privacy rules. At an instant, an event of the
 // source is paired with a held event of its own that equals it as it was given or as the rules would store it
-// now. The pairing takes in as many of those that the rules keep as it can, and then as many of those that
-// they drop; the rest of those that they keep are written, and the held events left over are deleted. Where
+// now. Held events go first to those that the rules would store as them, so that where a rule makes of one
+// event what another is as given, the held one counts as what the rules make. The pairing then takes in as
+// many of those that the rules keep as it can, moving those paired before where that makes room, and then as
+// many of those that they drop; the rest of those that they keep are written, and the held events left over
+// are deleted. Where
 // the destination cannot tell its rules, only the form as given is known, and nothing that is left over is
 // deleted where a left-over event of the source lasts as long, since rules change no duration. Those events
 // of the source are then written only where they outnumber such held events, and then all of them, so that

@@ -1,5 +1,6 @@
 #include "hl-sync/engine/bucket_copy.h"
 
+#include <functional>
 #include <random>
 
 #include "hl-datastore/read_only.h"
@@ -376,6 +377,40 @@ TEST_P(BucketCopy, PairsEachEventWithAHeldOneOfItsOwnWhereTheRulesMakeOneLikeAno
         must(copy());
         EXPECT_EQ(described(destination.events()), described(stored));
         expect_writes_nothing();
+    }
+}
+
+TEST_P(BucketCopy, KeepsWhatTheRulesStoreWhereOneMakesOfAnEventWhatAnotherIsAsGiven) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        Events settled;
+    } cases[] = {
+        {"the source edits the one that the other's form as given was made of",
+         [&] {
+             source.hold({span(0, 5, "z"), span(0, 5, "b"), span(9, 10, "d")});
+         },
+         {span(0, 5, "z"), span(0, 5, "c"), span(9, 10, "d")}},
+        {"the destination loses the form that the rules make of the one that the other is made into",
+         [&] {
+             const Events held = destination.events();
+             destination.remove(*std::ranges::find(held, span(0, 5, "c").data, &Event::data)->id);
+         },
+         {span(0, 5, "b"), span(0, 5, "c"), span(9, 10, "d")}},
+    };
+    for (const auto& [what, change, settled] : cases) {
+        SCOPED_TRACE(what);
+        destination.hold({});
+        destination.set_privacy_rules(
+            R"([{"enabled": true, "field": "what", "pattern": "^b$", "action": "redact", "replacement": "c"},
+                {"enabled": true, "field": "what", "pattern": "^a$", "action": "redact", "replacement": "b"}])");
+        // Alike but for their data, so that the one given first is read first.
+        source.hold({span(0, 5, "b"), span(0, 5, "a"), span(9, 10, "d")});
+        must(copy());
+        ASSERT_EQ(described(destination.events()),
+                  described({span(0, 5, "b"), span(0, 5, "c"), span(9, 10, "d")}));
+        change();
+        expect_settles_at(settled);
     }
 }
 

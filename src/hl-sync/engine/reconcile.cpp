@@ -66,15 +66,65 @@ public:
         }
     }
 
-    // Pairs the offer with a free place, moving offers paired before to a place of their other form where
-    // that makes room. Of all ways to pair, adding offers one by one keeps the most paired. False when it
-    // finds no way.
-    bool add(const Offer& offer) {
-        const std::size_t added = forms_.size();
-        Forms& forms = forms_.emplace_back();
-        forms = {kind_of(offer.given), offer.stored ? kind_of(*offer.stored) : std::nullopt};
-        if (forms[0] == forms[1]) forms[1].reset();
+    // Pairs the offers, and gives those that the rules keep and that find no place. Those that the rules keep
+    // go first, since one that they drop needs no held event, and may keep one only where no other needs it.
+    // A held event goes first to an offer that the rules store as it now, so that where one rule makes of an
+    // event what another event is as given, the held one counts as the form that the rules make. Then the
+    // others are paired one by one, which keeps the most of those paired.
+    std::vector<const Offer*> pair(const std::vector<Offer>& offered) {
+        std::vector<std::size_t> later;
+        for (const Offer& offer : offered) {
+            if (!offer.stored) continue;
+            const std::size_t added = enter(offer);
+            const std::optional<std::size_t> stored = forms_[added][0];
+            if (stored && kinds_[*stored].paired.size() < kinds_[*stored].held.size()) {
+                kinds_[*stored].paired.push_back(added);
+            } else {
+                later.push_back(added);
+            }
+        }
+        std::vector<const Offer*> unplaced;
+        for (const std::size_t offer : later) {
+            if (!place(offer)) unplaced.push_back(offers_[offer]);
+        }
+        for (const Offer& offer : offered) {
+            if (!offer.stored) static_cast<void>(place(enter(offer)));
+        }
+        return unplaced;
+    }
 
+    [[nodiscard]] std::vector<const Event*> unpaired() const {
+        std::vector<const Event*> events;
+        for (const Kind& kind : kinds_) {
+            events.insert(events.end(), kind.held.begin() + std::ssize(kind.paired), kind.held.end());
+        }
+        return events;
+    }
+
+private:
+    struct Kind {
+        std::vector<const Event*> held;
+        std::vector<std::size_t> paired;  // offers, no more than held events
+    };
+    // The kinds of an offer's form as the rules store it now, and as it was given, where they differ.
+    using Forms = std::array<std::optional<std::size_t>, 2>;
+    // An offer that takes a place of a kind, leaving its place of the kind `from`, if any.
+    struct Move {
+        std::size_t offer;
+        std::optional<std::size_t> from;
+    };
+
+    std::size_t enter(const Offer& offer) {
+        offers_.push_back(&offer);
+        Forms& forms = forms_.emplace_back();
+        forms = {offer.stored ? kind_of(*offer.stored) : std::nullopt, kind_of(offer.given)};
+        if (forms[0] == forms[1]) forms[1].reset();
+        return forms_.size() - 1;
+    }
+
+    // Pairs the offer with a free place, moving offers paired before to a place of their other form where
+    // that makes room. False when it finds no way.
+    bool place(std::size_t added) {
         // Breadth first, so that no chain of moves is followed on the stack.
         std::map<std::size_t, Move> reached;
         std::deque<std::size_t> queue;
@@ -96,26 +146,6 @@ public:
         return false;
     }
 
-    [[nodiscard]] std::vector<const Event*> unpaired() const {
-        std::vector<const Event*> events;
-        for (const Kind& kind : kinds_) {
-            events.insert(events.end(), kind.held.begin() + std::ssize(kind.paired), kind.held.end());
-        }
-        return events;
-    }
-
-private:
-    struct Kind {
-        std::vector<const Event*> held;
-        std::vector<std::size_t> paired;  // offers, no more than held events
-    };
-    using Forms = std::array<std::optional<std::size_t>, 2>;
-    // An offer that takes a place of a kind, leaving its place of the kind `from`, if any.
-    struct Move {
-        std::size_t offer;
-        std::optional<std::size_t> from;
-    };
-
     [[nodiscard]] std::optional<std::size_t> kind_of(const Event& form) const {
         const auto [first, last] = by_duration_.equal_range(form.duration);
         const auto found = std::find_if(first, last, [&](const auto& kind) {
@@ -136,7 +166,8 @@ private:
 
     std::vector<Kind> kinds_;
     std::multimap<Duration, std::size_t> by_duration_;
-    std::vector<Forms> forms_;  // of each offer added, the kinds of its two forms
+    std::vector<const Offer*> offers_;  // in the order in which they were entered
+    std::vector<Forms> forms_;          // of each of them
 };
 
 struct Edit {
@@ -167,17 +198,10 @@ void keep_what_cannot_be_judged(std::vector<const Offer*>& missing, std::vector<
 }
 
 // What makes the destination hold at this instant what it would hold of the source's events there, as
-// `sync_bucket` pairs them. Those that the rules keep are paired first, since one that they drop needs no
-// held event, and may keep one only where no other needs it.
+// `sync_bucket` pairs them.
 Edit compare(const Instant& instant, bool rules_known) {
     Pairing pairing(instant.held);
-    std::vector<const Offer*> missing;
-    for (const Offer& offer : instant.offered) {
-        if (offer.stored && !pairing.add(offer)) missing.push_back(&offer);
-    }
-    for (const Offer& offer : instant.offered) {
-        if (!offer.stored) static_cast<void>(pairing.add(offer));
-    }
+    std::vector<const Offer*> missing = pairing.pair(instant.offered);
     std::vector<const Event*> stale = pairing.unpaired();
     if (!rules_known) keep_what_cannot_be_judged(missing, stale);
 
