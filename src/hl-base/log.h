@@ -6,12 +6,40 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "hl-base/text.h"
 
 namespace hl::log {
+
+namespace detail {
+
+// An argument of a record, which may be text from anywhere: a request, a file, a peer. It is written with its
+// control characters escaped, so that it cannot end the line and forge a record of its own. Our own formats
+// keep their line breaks.
+template <class T>
+struct Shown {
+    std::conditional_t<std::is_same_v<T, std::string_view>, T, const T&> value;
+};
+
+// Numbers cannot break a line, and a width or precision taken from an argument must stay a number.
+template <class T>
+decltype(auto) shown(const T& value) {
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, char>) {
+        return value;
+    } else if constexpr (std::is_array_v<T>) {
+        return Shown<std::string_view>{std::string_view(value)};
+    } else {
+        return Shown<T>{value};
+    }
+}
+
+}  // namespace detail
 
 enum class Level { Off, Error, Warn, Info, Debug, Trace };
 
@@ -47,7 +75,7 @@ public:
     // A record that the filter drops is never formatted.
     template <class... Args>
     void log(Level level, fmt::format_string<Args...> format, Args&&... args) const {
-        if (enabled(level)) write(level, format, fmt::make_format_args(args...));
+        if (enabled(level)) write_shown(level, format, detail::shown(args)...);
     }
     template <class... Args>
     void error(fmt::format_string<Args...> format, Args&&... args) const {
@@ -71,9 +99,29 @@ public:
     }
 
 private:
+    template <class... Shown>
+    void write_shown(Level level, fmt::string_view format, const Shown&... shown) const {
+        write(level, format, fmt::make_format_args(shown...));
+    }
+
     void write(Level level, fmt::string_view format, fmt::format_args args) const;
 
     std::string_view name_;
 };
 
 }  // namespace hl::log
+
+template <class T>
+struct fmt::formatter<hl::log::detail::Shown<T>> {
+    constexpr auto parse(fmt::format_parse_context& context) { return inner.parse(context); }
+
+    auto format(const hl::log::detail::Shown<T>& shown, fmt::format_context& context) const {
+        fmt::memory_buffer written;
+        fmt::format_context inner_context(fmt::appender(written), context.args(), context.locale());
+        inner.format(shown.value, inner_context);
+        const std::string escaped = hl::escaped_controls({written.data(), written.size()});
+        return std::ranges::copy(escaped, context.out()).out;
+    }
+
+    mutable fmt::formatter<T> inner;  // some formatters change as they write
+};

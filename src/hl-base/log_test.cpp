@@ -21,5 +21,33 @@ TEST(Log, ATargetTakesTheRuleOfTheNearestTargetAboveIt) {
     EXPECT_THAT(logged, ::testing::ElementsAre("app::store::worker kept 1", "app_lib kept 2"));
 }
 
+// Whatever a request, a file or a peer hands over must stay on its own record's line, whichever sink writes
+// it.
+TEST(Log, TextFromOutsideCannotStartALineOfItsOwn) {
+    using namespace std::string_view_literals;
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"T\r\n[2025-01-01 00:00:00 ERROR hl_notify] forged"sv,
+         "T\\r\\n[2025-01-01 00:00:00 ERROR hl_notify] forged"},
+        {"a\0b\tc\x1b[31m\x7f"sv, R"(a\0b\tc\u{1b}[31m\u{7f})"},
+        {"next\u0085line\u2028or\u2029paragraph"sv, R"(next\u{85}line\u{2028}or\u{2029}paragraph)"},
+        {"kept: \\n \"é\" \xff\n"sv, "kept: \\n \"é\" \xff\\n"},
+    };
+    std::vector<std::string> logged;
+    install({.level = Level::Info}, [&](const Record& record) { logged.emplace_back(record.message); });
+    for (const auto& [text, _] : cases) {
+        Target("app").info("{}", text);
+        Target("app").info("{:>3}|{}", std::string(text), 7);
+    }
+    Target("app").info("our own\n  second line of {}", "one record");
+    install({}, nullptr);
+
+    ASSERT_EQ(logged.size(), 2 * std::size(cases) + 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(logged[2 * i], cases[i].second);
+        EXPECT_EQ(logged[2 * i + 1], fmt::format("{}|7", cases[i].second));
+    }
+    EXPECT_EQ(logged.back(), "our own\n  second line of one record");
+}
+
 }  // namespace
 }  // namespace hl::log

@@ -18,6 +18,11 @@ bool is_shown_as_number(char32_t code_point, std::string_view character) {
     return unprintable->is_match(character).value_or(true);
 }
 
+bool is_control_or_line_separator(char32_t code_point) {
+    return code_point < ' ' || (code_point >= 0x7F && code_point <= 0x9F) || code_point == 0x2028 ||
+           code_point == 0x2029;
+}
+
 std::string_view short_escape(char32_t code_point) {
     switch (code_point) {
         case '"': return "\\\"";
@@ -28,6 +33,10 @@ std::string_view short_escape(char32_t code_point) {
         case '\0': return "\\0";
         default: return {};
     }
+}
+
+std::string number_escape(char32_t code_point) {
+    return fmt::format("\\u{{{:x}}}", static_cast<unsigned>(code_point));
 }
 
 }  // namespace
@@ -116,13 +125,30 @@ std::string quoted_text(std::string_view text) {
         if (const auto escape = short_escape(code_point); !escape.empty()) {
             out += escape;
         } else if (valid && is_shown_as_number(code_point, text.substr(0, length))) {
-            out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(code_point));
+            out += number_escape(code_point);
         } else {
             utf8::append(out, code_point);
         }
         text.remove_prefix(length);
     }
     return out += '"';
+}
+
+std::string escaped_controls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const auto [code_point, length, valid] = utf8::decode(text);
+        if (!valid || !is_control_or_line_separator(code_point)) {
+            out += text.substr(0, length);  // ill-formed bytes too, which break no line
+        } else if (const auto escape = short_escape(code_point); !escape.empty()) {
+            out += escape;
+        } else {
+            out += number_escape(code_point);
+        }
+        text.remove_prefix(length);
+    }
+    return out;
 }
 
 }  // namespace hl

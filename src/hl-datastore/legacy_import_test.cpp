@@ -34,7 +34,7 @@ TEST_F(LegacyImport, FillsANewDatabaseAndSkipsFaultyRows) {
     EXPECT_EQ(must(store.get_bucket("b")).created, second(9));
     EXPECT_EQ(log.count("Imported legacy bucket 'b' (2 events)"), 1);
     for (const char* warning :
-         {"Skipping event with invalid duration 1000", "Unable to parse JSON data in event from bucket b\n",
+         {"Skipping event with invalid duration 1000", "Unable to parse JSON data in event from bucket b\\n",
           "Timestamp string 1970-01-01T00:00:01: ", "Corrupt event in bucket b: "}) {
         EXPECT_EQ(log.count(fmt::format("WARN hl_datastore::legacy_import::import: {}", warning)), 1)
             << warning;

@@ -196,8 +196,9 @@ TEST_F(Supervision, TheEndOfAFloodOfOutputIsKeptAndLogged) {
     const auto stopped = deliver_until<Stopped>();
     EXPECT_TRUE(stopped.stdout_tail == flood.substr(0, 65'535) + '\n');
     EXPECT_TRUE(stopped.stderr_tail == flood.substr(0, 65'529) + "\n\xFF end\n");
+    // On one line, so that the module's output cannot pass for records of the desktop's own.
     EXPECT_EQ(log.count("ERROR hl_desktop_lib::manager: Module hl-a stderr: " + flood.substr(0, 65'529) +
-                        "\n\uFFFD end"),
+                        "\\n\uFFFD end\\n"),
               1U);
 }
 
