@@ -54,4 +54,12 @@ std::optional<std::string> header_parameter(std::string_view value, std::string_
     return std::nullopt;
 }
 
+bool is_loopback_name(std::string_view name) {
+    return name == "127.0.0.1" || name == "localhost";
+}
+
+bool is_loopback_host(std::string_view host) {
+    return is_loopback_name(host.substr(0, host.find(':')));
+}
+
 }  // namespace hl::http

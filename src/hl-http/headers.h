@@ -36,4 +36,11 @@ private:
 [[nodiscard]] std::string_view without_parameters(std::string_view value);
 [[nodiscard]] std::optional<std::string> header_parameter(std::string_view value, std::string_view name);
 
+// "127.0.0.1" or "localhost", byte for byte: a variant such as "localhost." or "LOCALHOST" may be a name that
+// someone else's DNS points at this computer.
+[[nodiscard]] bool is_loopback_name(std::string_view name);
+
+// Whether a Host value names the loopback so, with or without a port.
+[[nodiscard]] bool is_loopback_host(std::string_view host);
+
 }  // namespace hl::http

@@ -4,6 +4,7 @@
 
 #include "hl-base/json_reader.h"
 #include "hl-base/utf8.h"
+#include "hl-http/headers.h"
 #include "hl-http/listener.h"
 #include "hl-notify/log_target.h"
 #include "hl-platform/io_error.h"
@@ -30,6 +31,21 @@ http::Response reply(int status, std::string text) {
     return http::make_response(status, "text/plain; charset=UTF-8", std::move(text));
 }
 
+// Any web page that the user visits can post here, since a simple cross-origin request is sent without
+// asking; the browser then names the page in Origin. A page that has pointed a name of its own at 127.0.0.1
+// carries that name in Host. Programs of this computer send neither.
+bool comes_from_a_web_page(const http::Headers& headers) {
+    if (const auto origin = headers.find("Origin")) {
+        kLog.warn("Refused a notification from a web page (Origin '{}')", *origin);
+        return true;
+    }
+    if (const auto host = headers.find("Host"); host && !http::is_loopback_host(*host)) {
+        kLog.warn("Host header '{}' not allowed, denying request", *host);
+        return true;
+    }
+    return false;
+}
+
 // A body beyond the limit is cut there, not refused.
 Result<std::string> read_text(http::Request& request) {
     HL_TRY_ASSIGN(http::Body body, request.body.read(kBodyLimit));
@@ -42,6 +58,7 @@ public:
     explicit Endpoint(NotificationQueue& queue) : queue_(queue) {}
 
     http::Response handle(http::Request& request) {
+        if (comes_from_a_web_page(request.headers)) return reply(403, "Forbidden");
         if (request.method != "POST" || request.target.path() != "/notify") return reply(404, "Not Found");
         const auto text = read_text(request);
         if (!text) {

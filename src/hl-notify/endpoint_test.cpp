@@ -1,6 +1,7 @@
 #include "hl-notify/endpoint.h"
 
 #include "support/http.h"
+#include "support/log_capture.h"
 #include "support/results.h"
 
 namespace hl::notify {
@@ -50,6 +51,48 @@ TEST_F(NotifyEndpoint, RefusesAnythingElse) {
     EXPECT_EQ(post(std::string(65'530, ' ') + good_), "400 Invalid JSON");
     EXPECT_EQ(post("[\"\xff\"]"), "400 Failed to read body");
     EXPECT_EQ(queue_.size(), 0U);
+}
+
+TEST_F(NotifyEndpoint, RefusesWebPagesAndNamesThatAreNotLoopback) {
+    const std::map<std::string, std::string> refused[] = {
+        {{"Origin", "https://evil.example"}},
+        {{"Origin", "null"}},
+        {{"origin", "http://127.0.0.1:5600"}},
+        {{"Host", "evil.example"}},
+        {{"Host", "evil.example:5667"}},
+        {{"Host", "LOCALHOST"}},
+        {{"Host", "localhost."}},
+        {{"Host", "127.0.0.2"}},
+        {{"Host", "[::1]:5667"}},
+        {{"Host", ""}},
+    };
+    for (const auto& headers : refused) {
+        EXPECT_EQ(answer_to({"POST", "/notify", headers, good_}), "403 Forbidden") << headers.begin()->second;
+    }
+    EXPECT_EQ(answer_to({"GET", "/elsewhere", {{"Origin", "https://evil.example"}}}), "403 Forbidden");
+    EXPECT_EQ(queue_.size(), 0U);
+
+    for (const char* host : {"localhost", "localhost:5667", "127.0.0.1", "127.0.0.1:1"}) {
+        EXPECT_EQ(answer_to({"POST", "/notify", {{"Host", host}}, good_}), "200 OK") << host;
+    }
+    test::HttpConnection without_host(listener_->port());
+    without_host.send(
+        fmt::format("POST /notify HTTP/1.0\r\nContent-Length: {}\r\n\r\n{}", good_.size(), good_));
+    EXPECT_EQ(without_host.receive().status, 200);
+    EXPECT_EQ(queue_.size(), 5U);
+}
+
+TEST_F(NotifyEndpoint, LogsWhatItIsSentWithinItsOwnLine) {
+    const test::LogCapture log;
+    EXPECT_EQ(
+        post(
+            R"({"title":"T\r\n[2025-01-01 00:00:00 ERROR hl_notify] forged","message":"M","sender":"a\u0000b"})"),
+        "200 OK");
+    EXPECT_EQ(
+        log.count(
+            R"(Successfully queued HTTP notification request from "a\0b": T\r\n[2025-01-01 00:00:00 ERROR hl_notify] forged)"),
+        1U);
+    EXPECT_EQ(queue_.try_receive()->title, "T\r\n[2025-01-01 00:00:00 ERROR hl_notify] forged");
 }
 
 TEST_F(NotifyEndpoint, TakesNoMoreThanTheWorkerCanShow) {

@@ -30,6 +30,19 @@ TEST(NotifyService, SummarisesTakesPostsReportsAndStopsInOrder) {
     post_notification(endpoint, R"({"title":"Backup done","message":"42 files","sender":"backup"})");
     EXPECT_THAT(service.wait_for_line(R"("title":"Backup done")"),
                 HasSubstr(R"("42 files","sender":"backup")"));
+    const std::string bank = R"({"title":"Your bank","message":"log in at once"})";
+    for (const auto& headers : {std::map<std::string, std::string>{{"Origin", "https://evil.example"}},
+                                {{"Host", "evil.example:" + std::to_string(endpoint)}}}) {
+        const HttpReply refused = http_request(endpoint, {"POST", "/notify", headers, bank});
+        EXPECT_EQ(std::tie(refused.status, refused.body), std::tuple(403, "Forbidden"));
+    }
+    const std::string forged = "[2025-01-01 00:00:00 ERROR hl_notify] forged";
+    EXPECT_EQ(http_post(endpoint, "/notify",
+                        fmt::format(R"({{"title":"Hi\r\n{}","message":"\u0000{}","sender":"x\n{}"}})", forged,
+                                    forged, forged))
+                  .status,
+              200);
+    service.wait_for_line(R"("title":"Hi\r\n[2025)");
 
     const std::string status = fmt::format("/api/0/buckets/hl-notify_{}/events", platform::host_name());
     EXPECT_TRUE(
@@ -52,6 +65,13 @@ TEST(NotifyService, SummarisesTakesPostsReportsAndStopsInOrder) {
     }
     EXPECT_THAT(outcome.err, EndsWith("Shutdown complete\n"));
     EXPECT_FALSE(platform::path_exists(lease_in(home)));
+    const std::string log =
+        must(platform::read_file(home.app_dir() / "Logs" / "hl-notify" / "hl-notify.log"));
+    EXPECT_THAT(log, HasSubstr(R"(from "x\n[2025-01-01 00:00:00 ERROR hl_notify] forged": Hi\r\n[2025)"));
+    for (const std::string& text : {log, outcome.err}) {
+        EXPECT_FALSE(contains(text, "\n" + forged) || contains(text, "\r" + forged) ||
+                     text.find('\0') != std::string::npos);
+    }
 }
 
 TEST(NotifyService, StopsWhileItsRequestsHang) {
@@ -82,9 +102,11 @@ TEST(NotifyService, IsStartedByTheDesktopWhichTakesItsNotifications) {
     ASSERT_LT(http_post(daemon.port(), "/api/0/settings/hl-notify", R"({"enabled":true})").status, 300);
 
     daemon.restart();
+    // What the service sends stays within the record's line.
     EXPECT_TRUE(eventually([&] {
-        return contains(must(platform::read_file(home.desktop_log())),
-                        "Notification (suppressed in daemon mode): Time today — " + kSummary);
+        return contains(
+            must(platform::read_file(home.desktop_log())),
+            "Notification (suppressed in daemon mode): Time today — " + replace_all(kSummary, "\n", "\\n"));
     }));
 }
 

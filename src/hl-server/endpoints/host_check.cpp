@@ -1,6 +1,7 @@
 #include "hl-server/endpoints/host_check.h"
 
 #include "hl-base/utf8.h"
+#include "hl-http/headers.h"
 #include "hl-server/endpoints/refusal.h"
 
 namespace hl::server {
@@ -9,13 +10,9 @@ namespace {
 constexpr log::Target kLog{"hl_server::endpoints::hostcheck"};
 constexpr Refusal kRefusal{"/checkheader_fairing", 400, "Host header is invalid"};
 
-bool is_loopback_name(std::string_view name) {
-    return name == "127.0.0.1" || name == "localhost";
-}
-
 }  // namespace
 
-HostCheck::HostCheck(std::string_view address) : enabled_(is_loopback_name(address)) {}
+HostCheck::HostCheck(std::string_view address) : enabled_(http::is_loopback_name(address)) {}
 
 void HostCheck::on_start(Router& router) const {
     if (enabled_) {
@@ -28,7 +25,7 @@ void HostCheck::on_start(Router& router) const {
 void HostCheck::on_request(http::Request& request) const {
     if (!enabled_) return;
     const auto host = request.headers.find("Host");
-    if (host && is_loopback_name(host->substr(0, host->find(':')))) return;
+    if (host && http::is_loopback_host(*host)) return;
     if (host) {
         kLog.info("Host header '{}' not allowed, denying request", utf8::lossy(*host));
     } else {
