@@ -92,6 +92,8 @@ TEST(Conversation, RefusesBadInputAndReadsNoFurther) {
         {post + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n", 400},
         {post + "Content-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
         {post + "Transfer-Encoding: gzip\r\n\r\n", 400},
+        {post + "Host: localhost\r\nHost: evil.example\r\n\r\n", 400},
+        {post + "host: localhost\r\nA: b\r\nHOST: localhost\r\n\r\n", 400},
         {post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
         {post + "Transfer-Encoding: chunked\r\n\r\n1;" + std::string(100'000, 'x'), 400},
         {"GET /" + std::string(100'000, 'x'), 431},

@@ -42,6 +42,7 @@ public:
     std::string target;
     bool is_http_1_0 = false;
     Headers headers;
+    int host_fields = 0;
 
     std::size_t keep_limit = 0;  // body bytes beyond it are dropped
     Body body;
@@ -54,9 +55,11 @@ private:
         is_http_1_0 = version == 10;
     }
 
-    void on_field_impl(beast::http::field, beast::string_view name, beast::string_view value,
+    void on_field_impl(beast::http::field field, beast::string_view name, beast::string_view value,
                        error_code&) override {
-        if (!is_header_done()) headers.add(name, value);  // the rest are trailers
+        if (is_header_done()) return;  // the rest are trailers
+        headers.add(name, value);
+        if (field == beast::http::field::host) ++host_fields;
     }
 
     std::size_t on_body_impl(beast::string_view piece, error_code&) override {
@@ -108,6 +111,8 @@ Result<Request, std::optional<int>> RequestReader::next() {
     }
     // Nobody could tell where such a body ends.
     if (parser_->headers.find("Transfer-Encoding") && !parser_->chunked()) return fail(400);
+    // Checks of the host look at one of them, and a proxy or the client may mean the other.
+    if (parser_->host_fields > 1) return fail(400);
 
     expects_continue_ =
         equals_ignoring_ascii_case(parser_->headers.find("Expect").value_or(""), "100-continue");

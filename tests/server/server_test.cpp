@@ -92,6 +92,23 @@ TEST(Server, DoesNotStartWithSettingsThatItCannotUse) {
     }
 }
 
+TEST(Server, AnswersARequestThatNamesItsHostOnceAndAsLoopback) {
+    const TempHome home;
+    const Daemon daemon(home);
+    const std::pair<std::string, int> cases[] = {
+        {"Host: localhost:1", 200},
+        {"Host: evil.example", 400},
+        {"Host: localhost\r\nHost: evil.example", 400},
+        {"Host: evil.example\r\nHost: localhost", 400},
+        {"Host: localhost\r\nhost: localhost", 400},
+    };
+    for (const auto& [hosts, status] : cases) {
+        HttpConnection connection(daemon.port());
+        connection.send(fmt::format("GET /api/0/info HTTP/1.1\r\n{}\r\n\r\n", hosts));
+        EXPECT_EQ(connection.receive().status, status) << hosts;
+    }
+}
+
 TEST(Server, LetsTheApiKeyReachNoLogAndNoErrorText) {
     const TempHome home;
     put_file(home.server_dir() / "config.toml", "[auth]\napi_key = 's3cret'\n");
