@@ -114,10 +114,11 @@ public:
     // of this bucket that has it; it never takes another bucket's event.
     [[nodiscard]] DatastoreResponse<std::vector<Event>> insert_events(std::string_view bucket_id,
                                                                       std::vector<Event> events) const;
-    // Adds to a bucket what an import brings and it lacks, in one request: imports at once leave what they
-    // would leave one after another. `choose` runs on the worker's thread. It gets the bucket's events that
-    // touch `span`, uncut, and what the privacy rules make of each of `imported`, none where they drop it; it
-    // gives the events to store as by `insert_events`, which are given back as stored.
+    // Reads and writes a bucket in one request, so that imports at once leave what they would leave one after
+    // another. What is written is `choose`'s decision, not the datastore's: it runs on the worker's thread,
+    // gets the bucket's events that touch `span`, uncut, and what the privacy rules make of each of
+    // `imported`, none where they drop it, and gives the events to store as by `insert_events`, which are
+    // given back as stored.
     [[nodiscard]] Result<std::vector<Event>, MergeFailure> merge_events(std::string_view bucket_id,
                                                                         std::span<const Event> imported,
                                                                         const EventSelection& span,
