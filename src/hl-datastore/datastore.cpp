@@ -312,6 +312,10 @@ std::uint64_t DatastoreHandle::failed_commits() const {
     return worker_->failed_commits();
 }
 
+std::uint64_t DatastoreHandle::lost_answered_events() const {
+    return worker_->lost_answered_events();
+}
+
 DatastoreResponse<> DatastoreHandle::close() const {
     kWorkerLog.info("Sending close request to database");
     auto closed = worker_->close();

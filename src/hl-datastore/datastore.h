@@ -167,6 +167,8 @@ public:
     // under a smaller number may show data that no longer exists, so a cache takes the number before it reads
     // and keeps its entries only while the number stays. Never blocks.
     [[nodiscard]] std::uint64_t failed_commits() const;
+    // How many events so far were answered as stored and then lost with a failed commit. Never blocks.
+    [[nodiscard]] std::uint64_t lost_answered_events() const;
 
     // Commits, folds the write-ahead log into the file and closes it. Later requests fail, and so does a read
     // that is under way or waits: a program that is ending cannot wait for a long one. The error, which is

@@ -41,15 +41,17 @@ bool is_lost(sqlite::Connection& connection, DatastoreOpenMode mode) {
     return is_writable(mode) && !connection.execute("DELETE FROM key_value WHERE 0");
 }
 
-// Leaves the transaction in any case. The outcome is that of the first attempt.
-sqlite::SqlResult<> commit(WorkerState& state) {
+// Tries to commit. A failure where SQLite keeps the transaction, as after a lock that is held elsewhere,
+// leaves it open when `may_keep` says so, to be tried again; otherwise the transaction is left in any case,
+// and what it held is kept only if the second attempt succeeds.
+sqlite::SqlResult<> commit(WorkerState& state, bool may_keep) {
     kWorkerLog.debug("Committing DB! Force commit {}, {} uncommitted events", state.force_commit,
                      state.uncommitted_events);
     sqlite::Connection& connection = state.store.connection();
     auto committed = connection.execute_batch("COMMIT");
-    if (connection.in_transaction() && !connection.execute_batch("COMMIT")) {
-        static_cast<void>(connection.execute_batch("ROLLBACK"));
-    }
+    if (committed || !connection.in_transaction() || may_keep) return committed;
+    if (connection.execute_batch("COMMIT")) return {};
+    static_cast<void>(connection.execute_batch("ROLLBACK"));
     return committed;
 }
 
@@ -158,39 +160,85 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::st
 
 Result<DatastoreWorker::HeldReply> DatastoreWorker::serve_transaction(WorkerState& state, StopPause& waits,
                                                                       bool first) {
-    HL_TRY_ASSIGN(const auto began, begin_transaction(state.store.connection(), mode_, waits, first));
-    if (!began) {
-        state.quit_requested = true;
-        return {};
+    sqlite::Connection& connection = state.store.connection();
+    if (!transaction_kept_) {
+        HL_TRY_ASSIGN(const auto began, begin_transaction(connection, mode_, waits, first));
+        if (!began) {
+            state.quit_requested = true;
+            return {};
+        }
+        began_ = *began;
+        rules_at_begin_ = state.privacy_rules;
+        changes_at_begin_ = connection.total_changes();
+        state.uncommitted_events = 0;
+        answered_events_ = 0;
     }
-    PrivacyRules rules_snapshot = state.privacy_rules;
-    state.uncommitted_events = 0;
     state.force_commit = false;
 
-    HeldReply held = serve_until_commit(state, *began);
-    if (const auto committed = commit(state); !committed) {
-        kWorkerLog.error("Failed to commit datastore transaction ({} events lost): {}",
-                         state.uncommitted_events, committed.error());
-        state.privacy_rules = std::move(rules_snapshot);
-        caches_are_stale_ = true;
+    held_write_events_.reset();
+    HeldReply held = serve_until_commit(state);
+    const auto committed = commit(state, !state.quit_requested);
+    if (!committed) {
         ++failed_commits_;
-        if (state.force_commit || state.quit_requested) {
+        commits_fail_ = true;
+        transaction_kept_ = connection.in_transaction();
+        if (transaction_kept_) {
+            if (held_write_events_) take_out_held_write(state);
+            kWorkerLog.error(
+                "Failed to commit datastore transaction, keeping it to try again ({} events "
+                "uncommitted): {}",
+                state.uncommitted_events, committed.error());
+        } else {
+            end_failed_transaction(state, committed.error());
+        }
+        // What waited for the commit must not be answered as done.
+        if (held.tells_of_change) {
             held.outcome =
                 fail(internal_error("Failed to commit datastore transaction: {}", committed.error()));
         }
-    } else if (state.quit_requested) {
+        return held;
+    }
+    // A commit that wrote nothing says nothing of the disk.
+    if (connection.total_changes() != changes_at_begin_) commits_fail_ = false;
+    transaction_kept_ = false;
+    if (state.quit_requested) {
         if (is_writable(mode_)) {
             // A running check would block the checkpoint, and as the last connection would leave the log
             // behind.
             integrity_check_ = {};
-            checkpoint(state.store.connection());
+            checkpoint(connection);
         }
         closed_ = true;
     }
     return held;
 }
 
-DatastoreWorker::HeldReply DatastoreWorker::serve_until_commit(WorkerState& state, Clock::time_point began) {
+void DatastoreWorker::take_out_held_write(WorkerState& state) {
+    if (const auto undone =
+            state.store.connection().execute_batch("ROLLBACK TO held_write; RELEASE held_write");
+        !undone) {
+        kWorkerLog.warn("Failed to take a write that waited for its commit out of the transaction: {}",
+                        undone.error());
+        return;
+    }
+    state.uncommitted_events -= *held_write_events_;
+    caches_are_stale_ = true;
+}
+
+void DatastoreWorker::end_failed_transaction(WorkerState& state, const sqlite::Error& error) {
+    kWorkerLog.error("Failed to commit datastore transaction ({} events lost): {}", state.uncommitted_events,
+                     error);
+    if (answered_events_ > 0) {
+        lost_answered_events_ += answered_events_;
+        kWorkerLog.error("{} events that were answered as stored are lost, {} in all", answered_events_,
+                         lost_answered_events_.load());
+    }
+    state.privacy_rules = std::move(rules_at_begin_);
+    caches_are_stale_ = true;
+}
+
+DatastoreWorker::HeldReply DatastoreWorker::serve_until_commit(WorkerState& state) {
+    sqlite::Connection& connection = state.store.connection();
     bool has_served = false;
     while (auto request = next_request()) {
         if (request->length == RequestLength::Long && has_served) {
@@ -198,12 +246,26 @@ DatastoreWorker::HeldReply DatastoreWorker::serve_until_commit(WorkerState& stat
             return {};
         }
         has_served = true;
+        const std::int64_t changes_before = connection.total_changes();
+        const std::uint64_t events_before = state.uncommitted_events;
+        // So that a write which is told that it failed can be taken out of a transaction that is kept.
+        const bool guarded = commits_fail_ && connection.execute_batch("SAVEPOINT held_write").has_value();
         HeldReply reply{std::move(request->reply), execute(request->command, state)};
-        if (state.force_commit || state.quit_requested || is_lost(state.store.connection(), mode_))
+        const bool wrote = connection.total_changes() != changes_before;
+        if (state.force_commit || state.quit_requested || is_lost(connection, mode_) ||
+            (commits_fail_ && wrote)) {
+            if (guarded) held_write_events_ = state.uncommitted_events - events_before;
+            reply.tells_of_change =
+                state.force_commit || state.quit_requested || (wrote && !state.request_failed);
             return reply;
+        }
+        if (guarded) static_cast<void>(connection.execute_batch("RELEASE held_write"));
         reply.send();
+        answered_events_ += state.uncommitted_events - events_before;
+        // While commits fail, what was answered before waits in a kept transaction for the next attempt.
         if (state.is_reader || state.uncommitted_events > kMostUncommittedEvents ||
-            Clock::now() - began > options_.commit_interval) {
+            Clock::now() - began_ > options_.commit_interval ||
+            (commits_fail_ && connection.total_changes() != changes_at_begin_)) {
             return {};
         }
     }
@@ -226,6 +288,7 @@ DatastoreResponse<> DatastoreWorker::execute(DatastoreCommand command, WorkerSta
         caches_are_stale_ = false;
     }
     changes_before_request_ = state.store.connection().total_changes();
+    state.request_failed = false;
     command(state);
     changes_before_request_.reset();
     return {};

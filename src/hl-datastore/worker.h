@@ -32,6 +32,8 @@ struct WorkerState {
     std::uint64_t uncommitted_events = 0;
     bool force_commit = false;
     bool quit_requested = false;
+    // Whether the request under way answers with an error.
+    bool request_failed = false;
 };
 
 // The work of one request. Its caller blocks until the reply, so it borrows the arguments instead of copying.
@@ -57,7 +59,12 @@ public:
     [[nodiscard]] auto send_request(const Command& command, RequestLength length = RequestLength::Short) {
         using Response = std::invoke_result_t<const Command&, WorkerState&>;
         std::optional<Response> response;
-        auto served = await([&](WorkerState& state) { response.emplace(command(state)); }, length);
+        auto served = await(
+            [&](WorkerState& state) {
+                response.emplace(command(state));
+                state.request_failed = !response->has_value();
+            },
+            length);
         if (!served) return Response(fail(std::move(served.error())));
         return Response(std::move(*response));
     }
@@ -76,6 +83,8 @@ public:
     void cut_reads_short() { cuts_reads_short_ = true; }
 
     [[nodiscard]] std::uint64_t failed_commits() const { return failed_commits_; }
+    // Events whose writes were answered as done and then rolled back by a failed commit.
+    [[nodiscard]] std::uint64_t lost_answered_events() const { return lost_answered_events_; }
     // Whether it has committed its last transaction and ended.
     [[nodiscard]] bool has_closed() const { return closed_; }
 
@@ -92,6 +101,8 @@ private:
     struct HeldReply {
         std::shared_ptr<ReplyChannel> channel;
         DatastoreResponse<> outcome;
+        // It tells of a change that holds only once committed.
+        bool tells_of_change = false;
 
         void send() const;
     };
@@ -102,8 +113,9 @@ private:
     [[nodiscard]] Result<HeldReply> open_and_serve(const std::stop_token& give_up);
     // The first transaction fails the start when it cannot begin for a reason that no wait ends.
     [[nodiscard]] Result<HeldReply> serve_transaction(WorkerState& state, StopPause& waits, bool first);
-    [[nodiscard]] HeldReply serve_until_commit(WorkerState& state,
-                                               std::chrono::steady_clock::time_point began);
+    [[nodiscard]] HeldReply serve_until_commit(WorkerState& state);
+    void take_out_held_write(WorkerState& state);
+    void end_failed_transaction(WorkerState& state, const sqlite::Error& error);
     [[nodiscard]] std::optional<Request> next_request();
     [[nodiscard]] DatastoreResponse<> execute(DatastoreCommand command, WorkerState& state);
 
@@ -113,6 +125,18 @@ private:
     Channel<Request> requests_;
     std::optional<Request> postponed_;  // a long request that waits for the commit before it
     std::atomic<std::uint64_t> failed_commits_ = 0;
+    std::atomic<std::uint64_t> lost_answered_events_ = 0;
+    // From a failed commit until one succeeds, each write waits for its commit, since the next may fail too.
+    bool commits_fail_ = false;
+    // A transaction whose COMMIT failed and that SQLite kept open: it is committed again, not begun again.
+    bool transaction_kept_ = false;
+    // Of the transaction under way.
+    std::chrono::steady_clock::time_point began_;
+    PrivacyRules rules_at_begin_;
+    std::int64_t changes_at_begin_ = 0;
+    std::uint64_t answered_events_ = 0;
+    // The events of a write that waits for the commit under a savepoint of its own.
+    std::optional<std::uint64_t> held_write_events_;
     std::atomic<bool> closed_ = false;
     std::mutex start_failure_mutex_;
     std::optional<std::string> start_failure_;

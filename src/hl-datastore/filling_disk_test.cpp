@@ -1,0 +1,170 @@
+// A disk that fills and is freed again under the real store: SQLite's own file layer, with the writes of the
+// write-ahead log refused while the disk is full.
+#include <sqlite3.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+#include "hl-datastore/fixture_test.h"
+
+namespace hl::datastore {
+namespace {
+
+// What a write of the log gets: SQLITE_OK passes it on.
+std::atomic<int> refusal = SQLITE_OK;
+
+// The methods of SQLite's own files, each copy with its write replaced. Kept for the whole process, since a
+// file opened through the wrapper may be closed after the test.
+struct WrappedMethods {
+    const sqlite3_io_methods* original = nullptr;
+    sqlite3_io_methods wrapped{};
+};
+std::array<WrappedMethods, 8> wrapped_methods;
+std::mutex wrapped_methods_mutex;
+
+const sqlite3_io_methods* original_of(const sqlite3_file* file) {
+    for (const WrappedMethods& each : wrapped_methods) {
+        if (&each.wrapped == file->pMethods) return each.original;
+    }
+    return file->pMethods;
+}
+
+int refusing_write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
+    if (const int refused = refusal.load(); refused != SQLITE_OK) return refused;
+    return original_of(file)->xWrite(file, data, amount, offset);
+}
+
+const sqlite3_io_methods* wrap(const sqlite3_io_methods* original) {
+    const std::lock_guard lock(wrapped_methods_mutex);
+    for (WrappedMethods& each : wrapped_methods) {
+        if (each.original == original) return &each.wrapped;
+        if (each.original == nullptr) {
+            each.original = original;
+            each.wrapped = *original;
+            each.wrapped.xWrite = refusing_write;
+            return &each.wrapped;
+        }
+    }
+    throw std::logic_error("too many kinds of SQLite files");
+}
+
+sqlite3_vfs* system_vfs = nullptr;
+
+// SQLite's own files, the same in every way but the methods of the log.
+int open_file(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+    const int opened = system_vfs->xOpen(system_vfs, name, file, flags, out_flags);
+    if (opened == SQLITE_OK && file->pMethods != nullptr && (flags & SQLITE_OPEN_WAL) != 0) {
+        file->pMethods = wrap(file->pMethods);
+    }
+    return opened;
+}
+
+sqlite3_vfs& filling_vfs() {
+    static sqlite3_vfs vfs = [] {
+        system_vfs = sqlite3_vfs_find(nullptr);
+        sqlite3_vfs copy = *system_vfs;
+        copy.zName = "filling-disk";
+        copy.xOpen = open_file;
+        return copy;
+    }();
+    return vfs;
+}
+
+// Every store opened while it lives writes through the wrapper.
+class FillingDisk : public testing::Test {
+protected:
+    FillingDisk() {
+        sqlite3_vfs_register(&filling_vfs(), 1);
+        must(store.create_bucket(bucket_with("b", "0..1 a")));
+    }
+    ~FillingDisk() override {
+        refusal = SQLITE_OK;
+        sqlite3_vfs_register(system_vfs, 1);
+    }
+
+    [[nodiscard]] std::int64_t stored() const { return file.number("SELECT count(*) FROM events"); }
+
+    const test::LogCapture log;
+    const DatabaseFile file;
+    const DatastoreHandle store = file.open();
+};
+
+std::vector<Event> event_at(std::int64_t second) {
+    return events_from(fmt::format("{}..{} a", second, second + 1));
+}
+
+// Each write that the disk refuses fails and says why, and writes go on as soon as it has room again.
+TEST_F(FillingDisk, FromAFailedCommitOnNoWriteIsAnsweredBeforeItIsCommitted) {
+    // The batch that is open when the disk fills is lost, though answered: the cost of batching.
+    for (std::int64_t second = 10; second < 110; ++second) must(store.insert_events("b", event_at(second)));
+    refusal = SQLITE_FULL;
+    must(store.insert_events("b", event_at(110)));
+
+    const auto refused = [](auto response) { return error_of(std::move(response)).text; };
+    const auto add_all = [](std::vector<Event>, std::vector<std::optional<Event>> imported) {
+        std::vector<Event> chosen;
+        for (auto& event : imported) chosen.push_back(std::move(*event));
+        return chosen;
+    };
+    const std::string full = "Failed to commit datastore transaction: database or disk is full";
+    ASSERT_EQ(refused(store.insert_events("b", event_at(111))), full);
+    EXPECT_EQ(log.count("Failed to commit datastore transaction (101 events lost): database or disk is full"),
+              1);
+    EXPECT_EQ(log.count("101 events that were answered as stored are lost, 101 in all"), 1);
+    EXPECT_EQ(store.lost_answered_events(), 101);
+    for (std::int64_t second = 200; second < 400; second += 2) {
+        ASSERT_EQ(refused(store.insert_events("b", event_at(second))), full);
+        ASSERT_EQ(refused(store.heartbeat("b", event_at(second + 1)[0], 5)), full);
+    }
+    const auto imported = event_at(500);
+    const auto import = store.merge_events("b", imported, {}, add_all);
+    ASSERT_FALSE(import);
+    EXPECT_EQ(import.error().error.text, full);
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(store.lost_answered_events(), 101);
+    EXPECT_EQ(events_in(store, "b"), "#1 0..1 a");
+
+    refusal = SQLITE_OK;
+    must(store.merge_events("b", event_at(600), {}, add_all));
+    EXPECT_EQ(stored(), 2);
+    // Once a commit succeeds, writes are batched again.
+    must(store.heartbeat("b", event_at(700)[0], 5));
+    EXPECT_EQ(stored(), 2);
+    EXPECT_EQ(store.lost_answered_events(), 101);
+}
+
+// SQLite keeps the transaction after a COMMIT that fails for a reason such as a lock that is held elsewhere.
+// What it holds was answered, and is committed once the commit succeeds; a write that was told of the failure
+// is taken out, so that trying it again stores it once.
+TEST_F(FillingDisk, ATransactionThatSqliteKeepsIsCommittedLater) {
+    must(store.heartbeat("b", event_at(10)[0], 5));
+    must(store.insert_events("b", event_at(20)));
+    refusal = SQLITE_BUSY;
+    EXPECT_THAT(error_of(store.force_commit()).text, StartsWith("Failed to commit datastore transaction: "));
+    EXPECT_THAT(error_of(store.insert_events("b", event_at(30))).text,
+                StartsWith("Failed to commit datastore transaction: "));
+    EXPECT_THAT(error_of(store.heartbeat("b", event_at(20)[0], 15)).text,
+                StartsWith("Failed to commit datastore transaction: "));
+    EXPECT_EQ(log.count("keeping it to try again (2 events uncommitted)"), 3);
+    EXPECT_EQ(stored(), 1);
+
+    refusal = SQLITE_OK;
+    must(store.insert_events("b", event_at(30)));
+    EXPECT_EQ(file.text("SELECT group_concat(starttime / 1000000000, ' ') FROM events"), "0 10 20 30");
+    EXPECT_EQ(store.lost_answered_events(), 0);
+}
+
+// A stop cannot wait for the disk: what it cannot commit is lost, and counted as such.
+TEST_F(FillingDisk, AStopThatCannotCommitCountsWhatWasAnswered) {
+    must(store.heartbeat("b", event_at(10)[0], 5));
+    must(store.insert_events("b", event_at(20)));
+    refusal = SQLITE_BUSY;
+    EXPECT_FALSE(store.close());
+    EXPECT_EQ(store.lost_answered_events(), 2);
+    refusal = SQLITE_OK;
+    EXPECT_EQ(stored(), 1);
+}
+
+}  // namespace
+}  // namespace hl::datastore
