@@ -14,6 +14,19 @@ Result<> unfinished_shutdown(std::string_view reason) {
     return failure;
 }
 
+// Writes that were answered as stored are lost only where a commit failed, which the user must hear of: the
+// clients that sent them will not send them again.
+Result<> report_lost_writes(const datastore::DatastoreHandle& datastore) {
+    const std::uint64_t lost = datastore.lost_answered_events();
+    if (lost == 0) return {};
+    auto failure = fail(
+        "{} events were lost after they had been answered as stored, since the database could not "
+        "commit them (the log says why)",
+        lost);
+    kDesktopLog.error("{}", failure.value());
+    return failure;
+}
+
 }  // namespace
 
 ServerTask::ServerTask(std::unique_ptr<server::ServerState> state, const server::HLConfig& config)
@@ -62,8 +75,12 @@ Result<> shutdown_datastore(const datastore::DatastoreHandle& datastore, server:
     }
     closer.join();
     const auto outcome = closed.get();
-    if (!outcome) return unfinished_shutdown(fmt::format("{}", outcome.error()));
-    return {};
+    if (!outcome) {
+        auto unfinished = unfinished_shutdown(fmt::format("{}", outcome.error()));
+        HL_TRY(report_lost_writes(datastore));
+        return unfinished;
+    }
+    return report_lost_writes(datastore);
 }
 
 }  // namespace hl::desktop

@@ -44,8 +44,9 @@ private:
     Result<> started_;
 };
 
-// Commits and closes. The error, which is logged too, says that this failed or took longer than `patience`: a
-// stuck disk must not keep the program from ending. `database_lock` is let go once the datastore has closed,
+// Commits and closes. The error, which is logged too, says that this failed or took longer than `patience` (a
+// stuck disk must not keep the program from ending), or that writes which had been answered as stored were
+// lost. `database_lock` is let go once the datastore has closed,
 // also when that comes after the time-out, so that no next server opens the file while this one may still
 // write.
 Result<> shutdown_datastore(const datastore::DatastoreHandle& datastore, server::DatabaseLock database_lock,

@@ -29,6 +29,9 @@ class MiniMode final : private NotifyingFrontEnd {
 public:
     MiniMode(Toolkit& toolkit, const CliArgs& args, const AppConfig& config, MiniPreparation preparation);
 
+    // `Services::stop`.
+    [[nodiscard]] bool stop_services() { return services_.stop(); }
+
 private:
     [[nodiscard]] std::vector<MenuItem> build_mini_menu(const std::optional<ModuleStates>& states) const;
     void on_menu_click(std::string_view id);

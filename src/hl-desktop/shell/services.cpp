@@ -2,6 +2,7 @@
 
 #include "hl-desktop/modules.h"
 #include "hl-desktop/settings.h"
+#include "hl-platform/console.h"
 
 namespace hl::desktop {
 
@@ -26,7 +27,9 @@ bool Services::stop() {
     modules_->stop_all_modules();
     server_.stop();
     server_watch_.join();
-    closed_ = shutdown_datastore(datastore_, std::move(database_lock_)).has_value();
+    const Result<> closed = shutdown_datastore(datastore_, std::move(database_lock_));
+    if (!closed) platform::print_error_line("Error: {}", closed.error());
+    closed_ = closed.has_value();
     return closed_;
 }
 

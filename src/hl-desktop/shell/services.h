@@ -23,7 +23,8 @@ public:
     ~Services();
 
     // The one way out, whatever the reason: stops the modules and the server, then commits and closes the
-    // datastore. False when the datastore has not closed in time: its lock is then held until it has, and no
+    // datastore. False when the datastore has not closed in time, or lost writes that had been answered as
+    // stored, which standard error then tells too; a lock that has not closed is held until it has, and no
     // next server may be started meanwhile. Later calls give the first one's answer.
     bool stop();
 

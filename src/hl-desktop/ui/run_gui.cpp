@@ -25,7 +25,13 @@ int run_mini(const CliArgs& args, const AppConfig& config) {
         return toolkit.run([] {}).exit_code;
     }
     std::optional<MiniMode> mode(std::in_place, toolkit, args, config, std::move(*preparation));
-    return toolkit.run([&] { mode.reset(); }).exit_code;
+    bool datastore_closed = true;
+    const auto stop = [&] {
+        datastore_closed = mode->stop_services();
+        mode.reset();
+    };
+    const int exit_code = toolkit.run(stop).exit_code;
+    return datastore_closed ? exit_code : EXIT_FAILURE;
 }
 
 struct WindowsEnding {
@@ -66,7 +72,7 @@ int run_windows(const CliArgs& args, const AppContext& context) {
     // Asked for now: once an update has replaced the file, the system no longer names it.
     const QString program = QCoreApplication::applicationFilePath();
     const auto [ending, datastore_closed] = run_only_instance(toolkit, args, context);
-    if (!ending.restart) return ending.exit_code;
+    if (!ending.restart) return datastore_closed ? ending.exit_code : EXIT_FAILURE;
     // The datastore may still be writing: the next server must not open it meanwhile.
     if (!datastore_closed) {
         kDesktopLog.error("Not restarting {}: the database has not closed", program.toStdString());

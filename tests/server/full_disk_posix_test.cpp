@@ -1,0 +1,95 @@
+// A disk that fills under the running server and is freed again: a limit on the size of its files, set
+// from outside while it runs, refuses the growth of the write-ahead log as a full disk does.
+#include <sys/resource.h>
+
+#include "hl-platform/file_system.h"
+#include "support/http.h"
+#include "support/program.h"
+#include "support/results.h"
+
+namespace hl::test {
+namespace {
+
+using testing::HasSubstr;
+
+void limit_file_size(std::uint32_t process, rlim_t bytes) {
+    const rlimit limit{.rlim_cur = bytes, .rlim_max = RLIM_INFINITY};
+    ASSERT_EQ(prlimit(static_cast<pid_t>(process), RLIMIT_FSIZE, &limit, nullptr), 0);
+}
+
+std::string event_at(int second) {
+    return fmt::format(R"({{"timestamp":"{}","data":{{"n":{}}}}})",
+                       format_timestamp_json(Timestamp::from_unix_seconds(second)), second);
+}
+
+HttpReply post_event(std::uint16_t port, int second) {
+    return http_post(port, "/api/0/buckets/window/events", "[" + event_at(second) + "]");
+}
+
+HttpReply post_heartbeat(std::uint16_t port, int second) {
+    return http_post(port, "/api/0/buckets/window/heartbeat?pulsetime=0", event_at(second));
+}
+
+HttpReply import_event(std::uint16_t port, int second) {
+    return http_post(
+        port, "/api/0/import",
+        fmt::format(R"({{"buckets":{{"window":{{"id":"window","type":"currentwindow","client":"test",)"
+                    R"("hostname":"host","created":"2024-01-01T00:00:00Z","events":[{}]}}}}}})",
+                    event_at(second)));
+}
+
+TEST(FullDisk, NoWriteIsAnsweredAsStoredThatIsThenLostUnsaid) {
+    const TempHome home;
+    Daemon daemon(home);
+    const std::uint16_t port = daemon.port();
+    ASSERT_EQ(http_post(port, "/api/0/buckets/window",
+                        R"({"type":"currentwindow","client":"test","hostname":"host"})")
+                  .status,
+              200);
+    int second = 0;
+    int answered = 0;
+    for (; second < 150; ++second) answered += post_event(port, second).status == 200 ? 1 : 0;
+    ASSERT_EQ(answered, 150);
+
+    limit_file_size(daemon.program().id(), std::filesystem::file_size(home.server_dir() / "sqlite.db-wal"));
+    // The batch that is open when the disk fills is answered before its commit fails: the cost of batching.
+    int answered_while_full = 0;
+    while (answered_while_full <= 101 && post_event(port, second++).status == 200) ++answered_while_full;
+    ASSERT_LE(answered_while_full, 101);
+    answered += answered_while_full;
+    for (int i = 0; i < 50; ++i) {
+        const auto writes = {post_event(port, second), post_heartbeat(port, second + 1),
+                             import_event(port, second + 2)};
+        second += 3;
+        for (const HttpReply& write : writes) {
+            ASSERT_EQ(write.status, 500) << write.body;
+            ASSERT_THAT(write.body, HasSubstr("Failed to commit datastore transaction: "));
+        }
+    }
+
+    limit_file_size(daemon.program().id(), RLIM_INFINITY);
+    for (const int after = second + 20; second < after; ++second) {
+        ASSERT_EQ(post_event(port, second).status, 200);
+        ++answered;
+    }
+    const Outcome stopped = daemon.stop();
+    EXPECT_EQ(stopped.exit_code, 1U);
+    const std::string lost_text =
+        " events were lost after they had been answered as stored, since the database could not commit them";
+    const std::size_t text_at = stopped.err.find(lost_text);
+    ASSERT_NE(text_at, std::string::npos) << stopped.err;
+    const std::string head = stopped.err.substr(0, text_at);
+    ASSERT_TRUE(head.starts_with("Error: ")) << stopped.err;
+    const int lost = std::stoi(head.substr(head.find(' ') + 1));
+    EXPECT_GE(lost, answered_while_full);
+    EXPECT_LE(lost, 101);
+    EXPECT_THAT(must(platform::read_file(home.desktop_log())),
+                HasSubstr(fmt::format("{}{}", lost, lost_text)));
+
+    daemon.start();
+    const json::Value stored = http_get(port, "/api/0/buckets/window/events").json();
+    EXPECT_EQ(static_cast<int>(stored.as_array()->size()), answered - lost);
+}
+
+}  // namespace
+}  // namespace hl::test
