@@ -49,6 +49,7 @@ public:
         HL_TRY_ASSIGN(const IdUse use, event.id ? use_of(*event.id) : IdUse::None);
         if (use == IdUse::Replaces) {
             HL_TRY(connection_.execute(kUpdateEvent, bucket_row_, event.id, start, end, data_text(event)));
+            has_replaced_ = true;
         } else if (use == IdUse::IsKept) {
             HL_TRY(insert_.bind(bucket_row_, event.id, start, end, data_text(event)).run());
         } else {
@@ -58,6 +59,9 @@ public:
         }
         return {};
     }
+
+    // A replacement may narrow the bucket's span, where the event that it replaces held one of its bounds.
+    [[nodiscard]] bool has_replaced() const { return has_replaced_; }
 
     sqlite::SqlResult<> store_batch(std::span<Event> events) {
         HL_TRY_ASSIGN(auto insert, connection_.prepare(insert_batch_sql()));
@@ -100,6 +104,7 @@ private:
     std::int64_t bucket_row_;
     std::vector<std::int64_t> new_ids_;  // ascending
     std::string text_;
+    bool has_replaced_ = false;
 };
 
 }  // namespace
@@ -125,6 +130,8 @@ DatastoreResponse<std::vector<Event>> DatastoreInstance::insert_events(std::stri
         }
         rest = rest.subspan(next.size());
     }
+    // As after a deletion. Should that fail, the span stays as wide as it was, as without a replacement.
+    if (inserter.has_replaced()) static_cast<void>(refresh_bucket_bounds(*bucket));
     return events;
 }
 

@@ -227,6 +227,28 @@ TEST(EventWrites, NoIdUsesUpTheIds) {
     EXPECT_EQ(must(store.get_event_count("b")), 3);
 }
 
+// After a replacement the span is where the events lie, narrower or wider than before.
+TEST(EventWrites, AReplacementByIdNarrowsItsBucketsSpanAsADeletionDoes) {
+    const struct {
+        std::string_view replacement;
+        std::int64_t start;
+        std::int64_t end;
+    } cases[] = {
+        {"#2 5..6", 1, 7},    // the event that held the end is shortened
+        {"#1 2..3", 2, 9},    // the one that held the start begins later
+        {"#1 1..20", 1, 20},  // a replacement that widens the span
+        {"#3 3..4", 1, 9},    // one that held no bound
+    };
+    for (const auto& each : cases) {
+        const auto store = memory_store({bucket_with("b", "1..5 | 5..9 | 3..7")});
+        must(store.insert_events("b", events_from(each.replacement)));
+        const Bucket bucket = must(store.get_bucket("b"));
+        EXPECT_EQ(bucket.metadata.start, second(each.start)) << each.replacement;
+        EXPECT_EQ(bucket.metadata.end, second(each.end)) << each.replacement;
+        EXPECT_EQ(must(store.get_buckets()).at("b").metadata.end, second(each.end)) << each.replacement;
+    }
+}
+
 TEST(EventWrites, ADeletionStaysInItsBucketAndNarrowsItsSpan) {
     const auto store = memory_store({bucket_with("b", "1..9 | 3..4"), bucket_with("other", "5..6")});
     must(store.delete_events_by_id("b", std::vector<std::int64_t>{1, 3, 99}));
