@@ -72,19 +72,26 @@ sqlite3_vfs& filling_vfs() {
 }
 
 // Every store opened while it lives writes through the wrapper.
-class FillingDisk : public testing::Test {
-protected:
-    FillingDisk() {
-        sqlite3_vfs_register(&filling_vfs(), 1);
-        must(store.create_bucket(bucket_with("b", "0..1 a")));
-    }
-    ~FillingDisk() override {
+class FillingVfs {
+public:
+    FillingVfs() { sqlite3_vfs_register(&filling_vfs(), 1); }
+    ~FillingVfs() {
         refusal = SQLITE_OK;
         sqlite3_vfs_register(system_vfs, 1);
     }
+    FillingVfs(const FillingVfs&) = delete;
+    FillingVfs& operator=(const FillingVfs&) = delete;
+};
+
+class FillingDisk : public testing::Test {
+protected:
+    FillingDisk() { must(store.create_bucket(bucket_with("b", "0..1 a"))); }
+    // The disk has room again when the store closes.
+    void TearDown() override { refusal = SQLITE_OK; }
 
     [[nodiscard]] std::int64_t stored() const { return file.number("SELECT count(*) FROM events"); }
 
+    const FillingVfs vfs;  // first, so that the store opens through it
     const test::LogCapture log;
     const DatabaseFile file;
     const DatastoreHandle store = file.open();
@@ -102,8 +109,9 @@ TEST_F(FillingDisk, FromAFailedCommitOnNoWriteIsAnsweredBeforeItIsCommitted) {
     must(store.insert_events("b", event_at(110)));
 
     const auto refused = [](auto response) { return error_of(std::move(response)).text; };
-    const auto add_all = [](std::vector<Event>, std::vector<std::optional<Event>> imported) {
-        std::vector<Event> chosen;
+    // Stores each imported event, whatever the bucket holds.
+    const auto add_all = [](std::vector<Event> chosen, std::vector<std::optional<Event>> imported) {
+        chosen.clear();
         for (auto& event : imported) chosen.push_back(std::move(*event));
         return chosen;
     };
