@@ -1,8 +1,6 @@
-// A disk that fills under the running server and is freed again: a limit on the size of its files, set
-// from outside while it runs, refuses the growth of the write-ahead log as a full disk does.
-#include <sys/resource.h>
-
+// A disk that fills under the running server and is freed again.
 #include "hl-platform/file_system.h"
+#include "support/full_disk.h"
 #include "support/http.h"
 #include "support/program.h"
 #include "support/results.h"
@@ -11,20 +9,6 @@ namespace hl::test {
 namespace {
 
 using testing::HasSubstr;
-
-void limit_file_size(std::uint32_t process, rlim_t bytes) {
-    const rlimit limit{.rlim_cur = bytes, .rlim_max = RLIM_INFINITY};
-    ASSERT_EQ(prlimit(static_cast<pid_t>(process), RLIMIT_FSIZE, &limit, nullptr), 0);
-}
-
-std::string event_at(int second) {
-    return fmt::format(R"({{"timestamp":"{}","data":{{"n":{}}}}})",
-                       format_timestamp_json(Timestamp::from_unix_seconds(second)), second);
-}
-
-HttpReply post_event(std::uint16_t port, int second) {
-    return http_post(port, "/api/0/buckets/window/events", "[" + event_at(second) + "]");
-}
 
 HttpReply post_heartbeat(std::uint16_t port, int second) {
     return http_post(port, "/api/0/buckets/window/heartbeat?pulsetime=0", event_at(second));
@@ -67,15 +51,14 @@ TEST(FullDisk, NoWriteIsAnsweredAsStoredThatIsThenLostUnsaid) {
         }
     }
 
-    limit_file_size(daemon.program().id(), RLIM_INFINITY);
+    limit_file_size(daemon.program().id(), std::nullopt);
     for (const int after = second + 20; second < after; ++second) {
         ASSERT_EQ(post_event(port, second).status, 200);
         ++answered;
     }
     const Outcome stopped = daemon.stop();
     EXPECT_EQ(stopped.exit_code, 1U);
-    const std::string lost_text =
-        " events were lost after they had been answered as stored, since the database could not commit them";
+    const std::string lost_text = kLostWrites;
     const std::size_t text_at = stopped.err.find(lost_text);
     ASSERT_NE(text_at, std::string::npos) << stopped.err;
     const std::string head = stopped.err.substr(0, text_at);
