@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,9 @@ struct DatastoreOptions {
     // connection holds: not while it starts, and not before a transaction, when nothing is left uncommitted.
     // Meeting one then, it ends, and the requests that it has not served fail.
     std::stop_token give_up;
+    // Called once, on the worker's thread, when the start has to wait for another program that holds the
+    // file, which may take hours: a user who sees nothing meanwhile takes the program for broken.
+    std::function<void()> on_lock_wait;
 };
 
 using KeyValues = std::map<std::string, std::string, std::less<>>;

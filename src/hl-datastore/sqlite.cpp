@@ -340,6 +340,16 @@ void Connection::give_up_waiting_on(StopPause* waits) {
     sqlite3_busy_handler(handle_.get(), &LockWait::on_busy, lock_wait_.get());
 }
 
+std::chrono::milliseconds Connection::busy_timeout() const {
+    return lock_wait_->timeout;
+}
+
+// SQLite's own timeout would put its handler in place of ours.
+void Connection::set_busy_timeout(std::chrono::milliseconds timeout) {
+    lock_wait_->timeout = timeout;
+    sqlite3_busy_handler(handle_.get(), &LockWait::on_busy, lock_wait_.get());
+}
+
 SqlResult<Transaction> Transaction::begin(Connection& connection, Kind kind) {
     HL_TRY(connection.execute_batch(begin_statement(kind)));
     return Transaction(connection);

@@ -214,6 +214,10 @@ public:
     // its attempts on its own, not through SQLite's sleep.
     void give_up_waiting_on(StopPause* waits);
 
+    // How long a statement waits for a lock that is held elsewhere; at first the one that `open` was given.
+    [[nodiscard]] std::chrono::milliseconds busy_timeout() const;
+    void set_busy_timeout(std::chrono::milliseconds timeout);
+
 private:
     struct Closer {
         void operator()(sqlite3* connection) const;

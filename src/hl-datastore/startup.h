@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "hl-base/stop_pause.h"
 #include "hl-datastore/datastore.h"
@@ -19,10 +20,16 @@ inline constexpr std::chrono::seconds kPauseBetweenLockTries{1};
     return mode == DatastoreOpenMode::Memory || mode == DatastoreOpenMode::File;
 }
 
+// The first try to read a file that another program may hold: most locks are let go of by then, and one that
+// is not may be held for hours, which whoever waits is to hear of at once.
+inline constexpr std::chrono::milliseconds kFirstLockTry{250};
+
 // A writable one has a write-ahead log, and each of its commits is on the disk when it returns. It gives up
-// waiting for locks on `waits` (`Connection::give_up_waiting_on`).
+// waiting for locks on `waits` (`Connection::give_up_waiting_on`), and calls `on_lock_wait`, where there is
+// one, when it begins to wait for another program.
 [[nodiscard]] Result<sqlite::Connection> open_connection(DatastoreOpenMode mode,
-                                                         const std::filesystem::path& path, StopPause& waits);
+                                                         const std::filesystem::path& path, StopPause& waits,
+                                                         const std::function<void()>& on_lock_wait = {});
 
 // Migrates the schema where the mode allows it, and runs the legacy import if the options ask for it. A
 // failed import is rolled back and is no error.

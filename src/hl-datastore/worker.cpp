@@ -139,7 +139,7 @@ void DatastoreWorker::run(const std::stop_token& give_up) {
 Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::stop_token& give_up) {
     StopPause waits(give_up);
     // A migration or an import that gives up is rolled back, and nobody has been told that it was done.
-    HL_TRY_ASSIGN(auto connection, open_connection(mode_, path_, waits));
+    HL_TRY_ASSIGN(auto connection, open_connection(mode_, path_, waits, options_.on_lock_wait));
     if (mode_ == DatastoreOpenMode::File) integrity_check_ = start_background_check(path_);
     HL_TRY_ASSIGN(auto store, prepare_store(connection, mode_, options_));
     connection.give_up_waiting_on(nullptr);

@@ -37,6 +37,11 @@ void start_logging(bool verbose) {
     });
 }
 
+// A daemon started by hand would otherwise seem to hang.
+void say_waiting(const std::filesystem::path& database) {
+    print_error_line("{}", waiting_for_other_program(database));
+}
+
 Result<> serve(PreparedDaemon& prepared, const UserConfig& user_config,
                const std::stop_token& stop_requested) {
     const std::uint16_t port = prepared.server.config.port;
@@ -68,7 +73,7 @@ int run_daemon(const CliArgs& args) {
         return EXIT_FAILURE;
     }
     const UserConfig user_config = load_config().config;
-    auto prepared = prepare_daemon(user_config, args, stop.get_token());
+    auto prepared = prepare_daemon(user_config, args, {stop.get_token(), say_waiting});
     if (!prepared) {
         kDesktopLog.error("{}", prepared.error().message);
         print_error_line("{}", prepared.error().message);

@@ -1,6 +1,8 @@
 #include "hl-desktop/server_preparation.h"
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "hl-base/percent.h"
@@ -36,7 +38,8 @@ Result<fs::path> check_database_path(std::optional<fs::path> path, const CliArgs
 }
 
 // Only the default profile inherits the older server's history.
-void import_legacy_database(const fs::path& database, const CliArgs& args, const std::stop_token& give_up) {
+void import_legacy_database(const fs::path& database, const CliArgs& args,
+                            const datastore::DatastoreOptions& waits) {
     const bool exists = platform::path_exists(database);
     const bool pending = server::legacy_import_pending();
     if (args.profile != program::kDefaultProfile || (exists && !pending)) return;
@@ -49,8 +52,10 @@ void import_legacy_database(const fs::path& database, const CliArgs& args, const
         kDesktopLog.info("Fresh database; looking for an older server's database to import");
     }
 
-    const auto importer = datastore::DatastoreHandle::new_with_options(
-        database, {.legacy_import = true, .force_legacy_import = exists, .give_up = give_up});
+    auto options = waits;
+    options.legacy_import = true;
+    options.force_legacy_import = exists;
+    const auto importer = datastore::DatastoreHandle::new_with_options(database, std::move(options));
     if (const auto buckets = importer.get_buckets()) {
         kDesktopLog.info("Database has {} buckets after the import check", buckets->size());
     } else {
@@ -135,6 +140,29 @@ std::string stopped_while_held(const fs::path& database) {
     return fmt::format("Error: stopped while waiting for database {}, which another program holds", database);
 }
 
+// Each datastore of the start tells of its wait, since the first one that waits may be the older database's
+// import. The desktop's own log has it whatever the level of the datastore's.
+datastore::DatastoreOptions waiting_as(const StoreWait& wait, const fs::path& database) {
+    return {.give_up = wait.give_up,
+            .on_lock_wait = [told = std::make_shared<std::once_flag>(), on_wait = wait.on_wait, database] {
+                std::call_once(*told, [&] {
+                    kDesktopLog.warn("{}", waiting_for_other_program(database));
+                    if (on_wait) on_wait(database);
+                });
+            }};
+}
+
+// Nothing was written, so a stop loses nothing; and it is no fault of the database.
+Result<datastore::DatastoreHandle, PreparationError> open_datastore(const fs::path& database,
+                                                                    const StoreWait& wait) {
+    const auto datastore = datastore::DatastoreHandle::new_with_options(database, waiting_as(wait, database));
+    if (auto opened = datastore.wait_until_open(); !opened) {
+        if (wait.give_up.stop_requested()) return fail(plain(stopped_while_held(database)));
+        return fail(cannot_open(database, opened.error()));
+    }
+    return datastore;
+}
+
 // What both forms settle before either opens the datastore.
 struct ServerSite {
     server::HLConfig config;  // with the chosen port
@@ -143,7 +171,7 @@ struct ServerSite {
 };
 
 Result<ServerSite, PreparationError> find_server_site(const UserConfig& user_config, const CliArgs& args,
-                                                      const std::stop_token& give_up) {
+                                                      const StoreWait& wait) {
     // The port comes first: whoever holds it may be an instance that is using these very folders.
     const std::uint16_t port = choose_port(user_config, args);
     HL_TRY(check_port_available(port, args).map_error(plain));
@@ -158,7 +186,7 @@ Result<ServerSite, PreparationError> find_server_site(const UserConfig& user_con
     server::HLConfig config = server::load_server_config(args.profile);
     config.port = port;
     server::recover_database_history(database, args.profile);
-    import_legacy_database(database, args, give_up);
+    import_legacy_database(database, args, waiting_as(wait, database));
     // The import or the recovery may have created the file since.
     HL_TRY(lock.check_file().map_error(lock_failure(database, args)));
     return ServerSite{std::move(config), std::move(database), std::move(lock)};
@@ -189,6 +217,10 @@ PreparedServer assemble(ServerSite site, ServerFiles files, const datastore::Dat
 
 }  // namespace
 
+std::string waiting_for_other_program(const fs::path& database) {
+    return fmt::format("Waiting for another program to let go of {}", database);
+}
+
 std::uint16_t choose_port(const UserConfig& user_config, const CliArgs& args) {
     return args.port.value_or(args.testing ? program::kTestingPort : user_config.port);
 }
@@ -198,25 +230,18 @@ std::string dashboard_url(const server::HLConfig& config) {
     return fmt::format("http://localhost:{}/{}", config.port, query);
 }
 
-Result<PreparedServer, PreparationError> prepare_server(const UserConfig& user_config, const CliArgs& args) {
-    HL_TRY_ASSIGN(ServerSite site, find_server_site(user_config, args, {}));
+Result<PreparedServer, PreparationError> prepare_server(const UserConfig& user_config, const CliArgs& args,
+                                                        const StoreWait& wait) {
+    HL_TRY_ASSIGN(ServerSite site, find_server_site(user_config, args, wait));
     HL_TRY_ASSIGN(ServerFiles files, find_server_files(site.database, args));
-    const auto datastore = datastore::DatastoreHandle::open(site.database);
-    if (auto opened = datastore.wait_until_open(); !opened)
-        return fail(cannot_open(site.database, opened.error()));
+    HL_TRY_ASSIGN(const auto datastore, open_datastore(site.database, wait));
     return assemble(std::move(site), std::move(files), datastore, args);
 }
 
 Result<PreparedDaemon, PreparationError> prepare_daemon(const UserConfig& user_config, const CliArgs& args,
-                                                        const std::stop_token& stop_requested) {
-    HL_TRY_ASSIGN(ServerSite site, find_server_site(user_config, args, stop_requested));
-    const auto datastore =
-        datastore::DatastoreHandle::new_with_options(site.database, {.give_up = stop_requested});
-    if (auto opened = datastore.wait_until_open(); !opened) {
-        // No fault of the database, and nothing was written that a stop could lose.
-        if (stop_requested.stop_requested()) return fail(plain(stopped_while_held(site.database)));
-        return fail(cannot_open(site.database, opened.error()));
-    }
+                                                        const StoreWait& wait) {
+    HL_TRY_ASSIGN(ServerSite site, find_server_site(user_config, args, wait));
+    HL_TRY_ASSIGN(const auto datastore, open_datastore(site.database, wait));
     const StoredSwitches switches{read_notify_enabled(datastore), read_supporter_setting(datastore)};
     auto files = find_server_files(site.database, args);
     if (!files) {

@@ -4,6 +4,8 @@
 #include <fmt/core.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -52,6 +54,18 @@ struct PreparedDaemon {
     StoredSwitches switches;
 };
 
+// How a preparation waits for another program that holds the database: for as long as that program does.
+struct StoreWait {
+    // Once it is stopped, the wait ends, and the preparation fails with "Error: stopped while waiting for
+    // database …": nothing was written.
+    std::stop_token give_up;
+    // Called once, on another thread, when the wait begins, with the database's path.
+    std::function<void(const std::filesystem::path& database)> on_wait;
+};
+
+// "Waiting for another program to let go of …", as the datastore's log says too.
+[[nodiscard]] std::string waiting_for_other_program(const std::filesystem::path& database);
+
 // --port, else the testing port, else the user's. The server's own file has no say.
 [[nodiscard]] std::uint16_t choose_port(const UserConfig& user_config, const CliArgs& args);
 
@@ -60,14 +74,13 @@ struct PreparedDaemon {
 // Once for each process. After an error no datastore is open. An unusable server configuration is a fatal
 // stop. Another server of the database is refused before anything is written into its folder.
 [[nodiscard]] Result<PreparedServer, PreparationError> prepare_server(const UserConfig& user_config,
-                                                                      const CliArgs& args);
+                                                                      const CliArgs& args,
+                                                                      const StoreWait& wait = {});
 
 // The same in daemon mode, which opens the datastore first and reads its switches before anything else: a
-// daemon that cannot read its store never listens. Another server of the database is refused at once; once
-// `stop_requested` is stopped, the datastores give up waiting for any other program that holds the store, and
-// this fails with "Error: stopped while waiting for database …": nothing was written.
+// daemon that cannot read its store never listens. Another server of the database is refused at once.
 [[nodiscard]] Result<PreparedDaemon, PreparationError> prepare_daemon(const UserConfig& user_config,
                                                                       const CliArgs& args,
-                                                                      const std::stop_token& stop_requested);
+                                                                      const StoreWait& wait);
 
 }  // namespace hl::desktop

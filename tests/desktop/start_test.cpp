@@ -2,6 +2,7 @@
 #include <deque>
 
 #include "hl-base/regex.h"
+#include "hl-base/text.h"
 #include "hl-datastore/sqlite.h"
 #include "hl-server/database_lock.h"
 #include "support/history.h"
@@ -248,16 +249,18 @@ TEST(DesktopDaemon, WaitsForADatabaseThatAnotherProgramHoldsAndServesOnceItLetsG
     const auto command =
         home.command("hl-desktop", {"--daemon", "--port", std::to_string(port), "--profile", "work"});
 
-    // Nothing was written, so a stop loses nothing.
+    // Whoever started it by hand hears of the wait. Nothing was written, so a stop loses nothing.
     Program stopped(command);
     ASSERT_TRUE(eventually([&] { return count_in(log, waiting) == 1 || stopped.has_ended(); }))
         << platform::read_file(log).value_or("");
+    ASSERT_TRUE(eventually([&] { return contains(stopped.err(), waiting) || stopped.has_ended(); }));
     ASSERT_FALSE(stopped.has_ended()) << stopped.err();
     const Outcome outcome = stopped.stop();
     EXPECT_EQ(outcome.exit_code, 1U);
-    EXPECT_EQ(
-        outcome.err,
-        fmt::format("Error: stopped while waiting for database {}, which another program holds\n", database));
+    EXPECT_EQ(outcome.err,
+              fmt::format("{}\nError: stopped while waiting for database {}, which another program holds\n",
+                          waiting, database));
+    EXPECT_EQ(count_in(log, fmt::format("WARN\x1b[0m][hl_desktop_lib] {}\n", waiting)), 1U);
     EXPECT_EQ(count_in(log, "pending writes may be lost"), 0U);
 
     Program daemon(command);
