@@ -37,6 +37,9 @@ struct PreparationError {
         // modes, which may have been started from a menu, say so in a message box and end with 1 once it is
         // closed.
         Database,
+        // The desktop's own configuration exists but cannot be read: nothing can start, and the graphical
+        // modes say so in the same box but end with 101, as the daemon does.
+        Configuration,
     };
 
     std::string message;

@@ -189,6 +189,21 @@ TEST_F(WindowMode, SaysThatADaemonHoldsTheDatabaseAndEndsWithOne) {
     EXPECT_FALSE(answers(desktop.port()));
 }
 
+// Started from a menu, either mode has no console to say it on.
+TEST_F(WindowMode, EitherModeSaysThatItsConfigurationCannotBeReadAndEndsWith101) {
+    desktop.write(home.desktop_config(), "# caf\xe9\n" + desktop::user_config_text({}));
+    for (const Arguments& arguments : {Arguments{}, Arguments{"--mini"}}) {
+        Program app(desktop.command(arguments));
+        desktop.press("Error", "Return");
+        const Outcome outcome = app.wait();
+        EXPECT_EQ(outcome.exit_code, 101U);
+        EXPECT_EQ(outcome.err, "Failed to read config file: stream did not contain valid UTF-8\n");
+        EXPECT_FALSE(answers(desktop.port()));
+    }
+    EXPECT_EQ(split(desktop.log(), "Failed to read config file: stream did not contain valid UTF-8\n").size(),
+              3U);
+}
+
 TEST_F(WindowMode, LosesNoEventWhenTheDisplayGoesAway) {
     Program app = start_with_page(R"(report("ready", true);)");
     reported("ready");

@@ -5,6 +5,7 @@
 #include "hl-base/text.h"
 #include "hl-desktop/dirs.h"
 #include "hl-desktop/settings.h"
+#include "hl-desktop/shell/windows/start_refusal.h"
 #include "hl-platform/console.h"
 #include "hl-platform/path.h"
 
@@ -17,7 +18,12 @@ constexpr std::string_view kModulePrefix = "module:";
 }  // namespace
 
 Result<MiniPreparation, PreparationError> prepare_mini_mode(const CliArgs& args) {
-    LoadedConfig loaded = load_config();
+    auto loaded_or_not = load_config_or_say_why();
+    if (!loaded_or_not) {
+        return fail(
+            PreparationError{std::move(loaded_or_not.error()), PreparationError::Kind::Configuration});
+    }
+    LoadedConfig loaded = std::move(*loaded_or_not);
     auto server = prepare_server(loaded.config, args);
     if (server) return MiniPreparation{std::move(loaded), std::move(*server)};
     kLog.error("{}", server.error().message);

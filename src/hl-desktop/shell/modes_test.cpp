@@ -32,7 +32,7 @@ struct ModeTest : testing::Test {
         toolkit.run_until([this] { return toolkit.menus_built > 1; });
     }
     MiniMode start_mini() { return {toolkit, args, context.config, prepare_mini_mode(args).value()}; }
-    WindowMode start_windows() { return {toolkit, args, context, entries}; }
+    WindowMode start_windows() { return {toolkit, args, context, entries, load_config()}; }
 
     test::TempHome home;
     test::ScopedEnvironment here{home.environment({{"HL_DISABLE_AUTO_UPDATE", "1"}})};
@@ -54,7 +54,7 @@ TEST_F(ModeTest, WindowModeGreetsOnTheFirstRunOnly) {
         EXPECT_TRUE(toolkit.checkmarks.at("autostart"));
     }
     FakeToolkit later;
-    const WindowMode mode(later, args, context, entries);
+    const WindowMode mode(later, args, context, entries, load_config());
     EXPECT_THAT(later.notifications, IsEmpty());
     EXPECT_TRUE(later.windows.empty());
 }
@@ -185,7 +185,7 @@ TEST_F(ModeTest, NeitherMenuInvitesASupporter) {
         EXPECT_THAT(toolkit.menu, Not(Contains("support")));
     }
     FakeToolkit later;
-    const WindowMode mode(later, args, context, entries);
+    const WindowMode mode(later, args, context, entries, load_config());
     later.run_until([&] { return later.menus_built > 1; });
     EXPECT_THAT(later.menu, Not(Contains("support")));
 }

@@ -20,9 +20,10 @@ constexpr const log::Target& kLog = kDesktopLog;
 }  // namespace
 
 WindowMode::WindowMode(Toolkit& toolkit, const CliArgs& args, const AppContext& context,
-                       platform::LoginEntries& login_entries)
+                       platform::LoginEntries& login_entries, LoadedConfig loaded)
     : toolkit_(toolkit),
       context_(context),
+      loaded_(std::move(loaded)),
       autostart_(login_entries,
                  {args.profile, platform::current_executable().value_or(std::filesystem::path()),
                   config_path(), loaded_.config}),

@@ -27,7 +27,7 @@ public:
     // when another server holds the database or it cannot be opened, the mode ends with 1 once the user has
     // read that.
     WindowMode(Toolkit& toolkit, const CliArgs& args, const AppContext& context,
-               platform::LoginEntries& login_entries);
+               platform::LoginEntries& login_entries, LoadedConfig loaded);
 
     // The file to watch; none when there is no dashboard to bring forward.
     [[nodiscard]] std::optional<std::filesystem::path> lock_file_to_watch() const;
@@ -58,7 +58,7 @@ private:
 
     Toolkit& toolkit_;
     const AppContext& context_;
-    const LoadedConfig loaded_ = load_config();
+    const LoadedConfig loaded_;
     Autostart autostart_;
     PageRequests pages_;
     Updater updater_;

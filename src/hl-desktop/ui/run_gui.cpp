@@ -11,17 +11,20 @@
 #include "hl-desktop/ui/file_watch.h"
 #include "hl-desktop/ui/qt_toolkit.h"
 #include "hl-desktop/ui/single_instance.h"
+#include "hl-program/fatal.h"
 
 namespace hl::desktop {
 namespace {
 
 int run_mini(const CliArgs& args, const AppConfig& config) {
     auto preparation = prepare_mini_mode(args);
-    if (!preparation && preparation.error().kind != PreparationError::Kind::Database) return EXIT_FAILURE;
+    if (!preparation && preparation.error().kind == PreparationError::Kind::Other) return EXIT_FAILURE;
     // Mini mode shows its pages in the user's browser.
     QtToolkit toolkit(config, QtToolkit::WebPages::Never);
     if (!preparation) {
-        show_start_refusal(toolkit, std::move(preparation.error().message));
+        const bool is_fatal = preparation.error().kind == PreparationError::Kind::Configuration;
+        show_start_refusal(toolkit, std::move(preparation.error().message),
+                           is_fatal ? program::kFatalExitCode : EXIT_FAILURE);
         return toolkit.run([] {}).exit_code;
     }
     std::optional<MiniMode> mode(std::in_place, toolkit, args, config, std::move(*preparation));
@@ -43,9 +46,18 @@ WindowsEnding run_only_instance(QtToolkit& toolkit, const CliArgs& args, const A
     platform::LoginEntries login_entries;
     std::optional<WindowMode> mode;
     SingleInstance instance(context.config.identifier);
-    if (!instance.claim([&] { mode->on_second_instance(); })) return {};
+    if (!instance.claim([&] {
+            if (mode) mode->on_second_instance();
+        })) {
+        return {};
+    }
 
-    mode.emplace(toolkit, args, context, login_entries);
+    auto loaded = load_config_or_say_why();
+    if (!loaded) {
+        show_start_refusal(toolkit, std::move(loaded.error()), program::kFatalExitCode);
+        return {toolkit.run([] {})};
+    }
+    mode.emplace(toolkit, args, context, login_entries, std::move(*loaded));
     std::optional<FileWatch> watch;
     if (const auto file = mode->lock_file_to_watch())
         watch.emplace(*file, [&] { mode->on_lock_folder_change(); });

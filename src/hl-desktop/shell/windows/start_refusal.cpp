@@ -1,14 +1,27 @@
 #include "hl-desktop/shell/windows/start_refusal.h"
 
-#include <cstdlib>
+#include "hl-desktop/dirs.h"
+#include "hl-desktop/logging.h"
+#include "hl-platform/console.h"
+#include "hl-platform/path.h"
 
 namespace hl::desktop {
 
-void show_start_refusal(Toolkit& toolkit, std::string message) {
-    toolkit.show_dialog({.kind = Dialog::Kind::Error,
-                         .title = "Error",
-                         .message = std::move(message),
-                         .on_answer = [&toolkit](bool) { toolkit.leave({.exit_code = EXIT_FAILURE}); }});
+void show_start_refusal(Toolkit& toolkit, std::string message, int exit_code) {
+    toolkit.show_dialog(
+        {.kind = Dialog::Kind::Error,
+         .title = "Error",
+         .message = std::move(message),
+         .on_answer = [&toolkit, exit_code](bool) { toolkit.leave({.exit_code = exit_code}); }});
+}
+
+Result<LoadedConfig> load_config_or_say_why() {
+    const std::filesystem::path path = config_path();
+    auto loaded = load_or_create_config(path);
+    if (loaded) return loaded;
+    kDesktopLog.error("{}", loaded.error());
+    platform::print_error_line("{}", loaded.error());
+    return fail("{}\n\n{}", loaded.error(), path);
 }
 
 }  // namespace hl::desktop
