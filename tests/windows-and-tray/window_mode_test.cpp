@@ -1,5 +1,6 @@
 // hl-desktop as its user meets it.
 #include "hl-base/text.h"
+#include "hl-datastore/sqlite.h"
 #include "hl-desktop/user_config.h"
 #include "hl-http/listener.h"
 #include "hl-platform/file_system.h"
@@ -202,6 +203,25 @@ TEST_F(WindowMode, EitherModeSaysThatItsConfigurationCannotBeReadAndEndsWith101)
     }
     EXPECT_EQ(split(desktop.log(), "Failed to read config file: stream did not contain valid UTF-8\n").size(),
               3U);
+}
+
+// A program that holds the database in exclusive locking mode tells nobody when it lets go, and it may hold
+// it for hours.
+TEST_F(WindowMode, EitherModeSaysThatItWaitsForAnotherProgramAndServesOnceThatLetsGo) {
+    desktop.write(home.desktop_config(), desktop::user_config_text({}));
+    const auto database = home.server_dir() / "sqlite.db";
+    desktop.write(database, "");
+    for (const Arguments& arguments : {Arguments{}, Arguments{"--mini"}}) {
+        std::optional holder =
+            must(datastore::sqlite::Connection::open(database, datastore::sqlite::Access::Create));
+        must(holder->execute_batch("PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE IF NOT EXISTS held (x)"));
+        Program app(desktop.command(arguments));
+        desktop.wait_until_shown(kDashboard);
+        EXPECT_FALSE(answers(desktop.port()));
+        holder.reset();
+        ASSERT_TRUE(eventually([&] { return answers(desktop.port()); }));
+        EXPECT_EQ(app.stop().exit_code, 0U);
+    }
 }
 
 TEST_F(WindowMode, LosesNoEventWhenTheDisplayGoesAway) {

@@ -23,8 +23,12 @@ Result<MiniPreparation, PreparationError> prepare_mini_mode(const CliArgs& args)
         return fail(
             PreparationError{std::move(loaded_or_not.error()), PreparationError::Kind::Configuration});
     }
-    LoadedConfig loaded = std::move(*loaded_or_not);
-    auto server = prepare_server(loaded.config, args);
+    auto server = prepare_server(loaded_or_not->config, args);
+    return mini_preparation(std::move(*loaded_or_not), std::move(server));
+}
+
+Result<MiniPreparation, PreparationError> mini_preparation(LoadedConfig loaded,
+                                                           Result<PreparedServer, PreparationError> server) {
     if (server) return MiniPreparation{std::move(loaded), std::move(*server)};
     kLog.error("{}", server.error().message);
     platform::print_error_line("{}", server.error().message);

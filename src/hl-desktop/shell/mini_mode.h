@@ -23,6 +23,10 @@ struct MiniPreparation {
 // Needs no display. A failure is then in the log and on standard error.
 [[nodiscard]] Result<MiniPreparation, PreparationError> prepare_mini_mode(const CliArgs& args);
 
+// The end of that, for a server that has been prepared apart (BackgroundPreparation).
+[[nodiscard]] Result<MiniPreparation, PreparationError> mini_preparation(
+    LoadedConfig loaded, Result<PreparedServer, PreparationError> server);
+
 // Lives on the user-interface thread until the event loop has ended. Its destructor stops the modules and the
 // server and closes the datastore.
 class MiniMode final : private NotifyingFrontEnd {

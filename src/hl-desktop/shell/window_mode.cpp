@@ -40,8 +40,22 @@ void WindowMode::setup_app(const CliArgs& args) {
     }
     autostart_.sync_autostart_at_startup(loaded_.first_run);
 
-    auto prepared = prepare_server(config, args);
+    preparation_.emplace(config, args);
+    if (auto prepared = preparation_->outcome_unless_waiting())
+        return start_serving(args, std::move(*prepared));
+    // Until then there is no tray and no window, and a user would take the program for broken.
+    listen_for_stop();
+    show_waiting(toolkit_, preparation_->waiting_for(),
+                 name_with_profile(context_.config.product_name, args.profile));
+    preparation_->when_done(toolkit_, [this, args](BackgroundPreparation::Outcome prepared) {
+        start_serving(args, std::move(prepared));
+    });
+}
+
+void WindowMode::start_serving(const CliArgs& args, BackgroundPreparation::Outcome prepared) {
+    const UserConfig& config = loaded_.config;
     if (!prepared) return stay_without_server(prepared.error());
+    stop_listener_.reset();
     supporter_ = read_supporter_setting(prepared->datastore);
     dashboard_ = {.label = kMainWindow,
                   .role = WindowSettings::Role::Dashboard,
@@ -60,11 +74,16 @@ void WindowMode::setup_app(const CliArgs& args) {
     updater_.check_for_updates(config.updates.auto_download);
 }
 
-void WindowMode::stay_without_server(const PreparationError& reason) {
+void WindowMode::listen_for_stop() {
+    if (stop_listener_) return;
     if (auto listener =
             platform::StopListener::start([this] { toolkit_.post([this] { toolkit_.leave({}); }); })) {
         stop_listener_.emplace(std::move(*listener));
     }
+}
+
+void WindowMode::stay_without_server(const PreparationError& reason) {
+    listen_for_stop();
     kLog.error("{}", reason.message);
     if (reason.kind == PreparationError::Kind::Database) return show_start_refusal(toolkit_, reason.message);
     toolkit_.show_dialog({Dialog::Kind::Error, "Error", reason.message});

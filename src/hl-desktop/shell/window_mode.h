@@ -9,6 +9,7 @@
 #include "hl-desktop/cli_args.h"
 #include "hl-desktop/manager/front_end.h"
 #include "hl-desktop/shell/autostart/autostart.h"
+#include "hl-desktop/shell/background_preparation.h"
 #include "hl-desktop/shell/context/app_context.h"
 #include "hl-desktop/shell/lock_file.h"
 #include "hl-desktop/shell/services.h"
@@ -40,6 +41,8 @@ public:
 
 private:
     void setup_app(const CliArgs& args);
+    void start_serving(const CliArgs& args, BackgroundPreparation::Outcome prepared);
+    void listen_for_stop();
     void stay_without_server(const PreparationError& reason);
     void on_server_end(const Result<>& outcome);
     void show_first_run_welcome();
@@ -67,7 +70,8 @@ private:
     bool supporter_ = false;
     std::optional<Tray> tray_;
     std::optional<platform::StopListener> stop_listener_;  // only without a server, which has its own
-    std::optional<Services> services_;                     // last, so that it is the first to end
+    std::optional<BackgroundPreparation> preparation_;
+    std::optional<Services> services_;  // last, so that it is the first to end
 };
 
 }  // namespace hl::desktop

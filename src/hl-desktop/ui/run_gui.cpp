@@ -5,35 +5,68 @@
 #include <cstdlib>
 
 #include "hl-desktop/logging.h"
+#include "hl-desktop/shell/background_preparation.h"
 #include "hl-desktop/shell/mini_mode.h"
 #include "hl-desktop/shell/window_mode.h"
 #include "hl-desktop/shell/windows/start_refusal.h"
 #include "hl-desktop/ui/file_watch.h"
 #include "hl-desktop/ui/qt_toolkit.h"
 #include "hl-desktop/ui/single_instance.h"
+#include "hl-platform/stop_request.h"
 #include "hl-program/fatal.h"
 
 namespace hl::desktop {
 namespace {
 
+using MiniOutcome = Result<MiniPreparation, PreparationError>;
+
+// The server is prepared beside the event loop, which is there to say why while it waits for another
+// program that holds the database.
 int run_mini(const CliArgs& args, const AppConfig& config) {
-    auto preparation = prepare_mini_mode(args);
-    if (!preparation && preparation.error().kind == PreparationError::Kind::Other) return EXIT_FAILURE;
+    auto loaded = load_config_or_say_why();
+    std::optional<BackgroundPreparation> preparation;
+    std::optional<MiniOutcome> outcome;
+    if (!loaded) {
+        outcome = fail(PreparationError{std::move(loaded.error()), PreparationError::Kind::Configuration});
+    } else if (auto prepared = preparation.emplace(loaded->config, args).outcome_unless_waiting()) {
+        outcome = mini_preparation(*loaded, std::move(*prepared));
+    }
+    // Only a refusal is worth a display: the others are on standard error.
+    if (outcome && !*outcome && outcome->error().kind == PreparationError::Kind::Other) return EXIT_FAILURE;
+
     // Mini mode shows its pages in the user's browser.
     QtToolkit toolkit(config, QtToolkit::WebPages::Never);
-    if (!preparation) {
-        const bool is_fatal = preparation.error().kind == PreparationError::Kind::Configuration;
-        show_start_refusal(toolkit, std::move(preparation.error().message),
+    std::optional<MiniMode> mode;
+    std::optional<platform::StopListener> stop;  // only while there is no server
+    const auto start = [&](MiniOutcome started) {
+        if (started) {
+            stop.reset();  // the server has its own
+            mode.emplace(toolkit, args, config, std::move(*started));
+            return;
+        }
+        const bool is_fatal = started.error().kind == PreparationError::Kind::Configuration;
+        show_start_refusal(toolkit, std::move(started.error().message),
                            is_fatal ? program::kFatalExitCode : EXIT_FAILURE);
-        return toolkit.run([] {}).exit_code;
-    }
-    std::optional<MiniMode> mode(std::in_place, toolkit, args, config, std::move(*preparation));
-    bool datastore_closed = true;
-    const auto stop = [&] {
-        datastore_closed = mode->stop_services();
-        mode.reset();
     };
-    const int exit_code = toolkit.run(stop).exit_code;
+    if (outcome) {
+        start(std::move(*outcome));
+    } else {
+        if (auto listener = platform::StopListener::start([&] { toolkit.post([&] { toolkit.leave({}); }); }))
+            stop.emplace(std::move(*listener));
+        show_waiting(toolkit, preparation->waiting_for(),
+                     name_with_profile(config.product_name, args.profile));
+        preparation->when_done(toolkit, [&](BackgroundPreparation::Outcome prepared) {
+            start(mini_preparation(*loaded, std::move(prepared)));
+        });
+    }
+    bool datastore_closed = true;
+    const int exit_code = toolkit
+                              .run([&] {
+                                  if (mode) datastore_closed = mode->stop_services();
+                                  mode.reset();
+                              })
+                              .exit_code;
+    preparation.reset();  // before the toolkit, to which it may still post
     return datastore_closed ? exit_code : EXIT_FAILURE;
 }
 

@@ -2,6 +2,7 @@
 
 #include "hl-desktop/dirs.h"
 #include "hl-desktop/logging.h"
+#include "hl-desktop/server_preparation.h"
 #include "hl-platform/console.h"
 #include "hl-platform/path.h"
 
@@ -13,6 +14,14 @@ void show_start_refusal(Toolkit& toolkit, std::string message, int exit_code) {
          .title = "Error",
          .message = std::move(message),
          .on_answer = [&toolkit, exit_code](bool) { toolkit.leave({.exit_code = exit_code}); }});
+}
+
+void show_waiting(Toolkit& toolkit, const std::filesystem::path& database, std::string title) {
+    toolkit.show_dialog(
+        {.kind = Dialog::Kind::Information,
+         .title = std::move(title),
+         .message = fmt::format("{}.\n\nHoralog starts as soon as that program lets go of it.",
+                                waiting_for_other_program(database))});
 }
 
 Result<LoadedConfig> load_config_or_say_why() {
