@@ -44,6 +44,7 @@ void WindowMode::setup_app(const CliArgs& args) {
     if (auto prepared = preparation_->outcome_unless_waiting())
         return start_serving(args, std::move(*prepared));
     // Until then there is no tray and no window, and a user would take the program for broken.
+    waiting_ = true;
     listen_for_stop();
     show_waiting(toolkit_, preparation_->waiting_for(),
                  name_with_profile(context_.config.product_name, args.profile));
@@ -54,6 +55,7 @@ void WindowMode::setup_app(const CliArgs& args) {
 
 void WindowMode::start_serving(const CliArgs& args, BackgroundPreparation::Outcome prepared) {
     const UserConfig& config = loaded_.config;
+    waiting_ = false;
     if (!prepared) return stay_without_server(prepared.error());
     stop_listener_.reset();
     supporter_ = read_supporter_setting(prepared->datastore);
@@ -121,11 +123,11 @@ void WindowMode::show_dashboard(void (Window::*show)()) {
 }
 
 std::optional<std::filesystem::path> WindowMode::lock_file_to_watch() const {
-    return services_ ? std::optional(lock_file_.path()) : std::nullopt;
+    return services_ || waiting_ ? std::optional(lock_file_.path()) : std::nullopt;
 }
 
 void WindowMode::on_lock_folder_change() {
-    if (lock_file_.take_signal()) show_dashboard(&Window::bring_forward);
+    if (services_ && lock_file_.take_signal()) show_dashboard(&Window::bring_forward);
 }
 
 void WindowMode::on_second_instance() {

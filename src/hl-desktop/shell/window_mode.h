@@ -68,6 +68,7 @@ private:
     LockFile lock_file_;
     WindowSettings dashboard_;
     bool supporter_ = false;
+    bool waiting_ = false;  // for another program that holds the database; the dashboard comes after
     std::optional<Tray> tray_;
     std::optional<platform::StopListener> stop_listener_;  // only without a server, which has its own
     std::optional<BackgroundPreparation> preparation_;
