@@ -64,9 +64,9 @@ Result<std::string> enter_wal_mode(Connection& connection, const std::filesystem
         if (!told) {
             kWorkerLog.warn("Waiting for another program to let go of {}", path);
             if (on_lock_wait) on_lock_wait();
-        }
-        if (!waits.pause(kPauseBetweenLockTries))
+        } else if (!waits.pause(kPauseBetweenLockTries)) {
             return fail("gave up waiting for another program to let go of the database");
+        }
     }
 }
 
