@@ -155,7 +155,7 @@ datastore::DatastoreOptions waiting_as(const StoreWait& wait, const fs::path& da
 // Nothing was written, so a stop loses nothing; and it is no fault of the database.
 Result<datastore::DatastoreHandle, PreparationError> open_datastore(const fs::path& database,
                                                                     const StoreWait& wait) {
-    const auto datastore = datastore::DatastoreHandle::new_with_options(database, waiting_as(wait, database));
+    auto datastore = datastore::DatastoreHandle::new_with_options(database, waiting_as(wait, database));
     if (auto opened = datastore.wait_until_open(); !opened) {
         if (wait.give_up.stop_requested()) return fail(plain(stopped_while_held(database)));
         return fail(cannot_open(database, opened.error()));
