@@ -1,4 +1,5 @@
 // Both modes with their real server, datastore and module manager, on a desktop that only takes notes.
+#include "hl-datastore/sqlite.h"
 #include "hl-desktop/shell/autostart/fake_login_entries_test.h"
 #include "hl-desktop/shell/mini_mode.h"
 #include "hl-desktop/shell/window_mode.h"
@@ -151,6 +152,29 @@ TEST_F(ModeTest, ADatabaseThatCannotBeOpenedEndsEitherModeOnceTheUserKnows) {
     EXPECT_EQ(mini.error().message, toolkit.dialogs[0].message);
     EXPECT_EQ(mini.error().kind, PreparationError::Kind::Database);
     EXPECT_EQ(must(platform::read_file(database)), garbage);
+}
+
+// Such a program may hold the database for hours, and tells nobody when it lets go.
+TEST_F(ModeTest, WindowModeSaysThatItWaitsForAnotherProgramAndStartsOnceThatLetsGo) {
+    const auto database = home.server_dir() / "sqlite.db";
+    write(database, "");
+    std::optional holder =
+        must(datastore::sqlite::Connection::open(database, datastore::sqlite::Access::ReadWrite));
+    must(holder->execute_batch("PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE held (x)"));
+
+    const WindowMode mode = start_windows();
+    ASSERT_EQ(toolkit.dialogs.size(), 1U);
+    EXPECT_EQ(toolkit.dialogs[0].kind, Dialog::Kind::Information);
+    EXPECT_EQ(toolkit.dialogs[0].message,
+              fmt::format("Waiting for another program to let go of {}.\n\nHoralog starts as soon as that "
+                          "program lets go of it.",
+                          database));
+    EXPECT_TRUE(toolkit.tooltip.empty() && toolkit.windows.empty() && !toolkit.ending);
+
+    holder.reset();
+    toolkit.run_until([this] { return !toolkit.tooltip.empty(); });
+    EXPECT_EQ(toolkit.windows.at("main").state, "shown");
+    EXPECT_EQ(test::http_get(*args.port, "/api/0/info").status, 200);
 }
 
 TEST_F(ModeTest, MiniModeGivesTheApiKeyToTheBrowserAndNeverToTheLog) {
