@@ -2,8 +2,8 @@
 //
 // The worker serves requests one at a time, in the order of their arrival, inside a transaction that it keeps
 // open; so a read sees every earlier write. It commits after a request when more than 100 events have been
-// written or `commit_interval` has passed, never while idle, and before it answers an operation marked
-// "durable".
+// written, once `commit_interval` has passed since the transaction began if it has written anything, idle or
+// not, and before it answers an operation marked "durable". So an idle store wakes for nothing.
 #pragma once
 
 #include <chrono>

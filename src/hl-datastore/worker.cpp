@@ -183,6 +183,8 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::serve_transaction(WorkerStat
         commits_fail_ = true;
         transaction_kept_ = connection.in_transaction();
         if (transaction_kept_) {
+            // The next attempt comes after another interval, not at once and again.
+            began_ = Clock::now();
             if (held_write_events_) take_out_held_write(state);
             kWorkerLog.error(
                 "Failed to commit datastore transaction, keeping it to try again ({} events "
@@ -240,9 +242,12 @@ void DatastoreWorker::end_failed_transaction(WorkerState& state, const sqlite::E
 DatastoreWorker::HeldReply DatastoreWorker::serve_until_commit(WorkerState& state) {
     sqlite::Connection& connection = state.store.connection();
     bool has_served = false;
-    while (auto request = next_request()) {
+    while (true) {
+        auto request = next_request(connection);
+        if (!request && request.error() == ReceiveError::Timeout) return {};
+        if (!request) break;
         if (request->length == RequestLength::Long && has_served) {
-            postponed_ = std::move(request);
+            postponed_ = std::move(*request);
             return {};
         }
         has_served = true;
@@ -274,9 +279,15 @@ DatastoreWorker::HeldReply DatastoreWorker::serve_until_commit(WorkerState& stat
     return {};
 }
 
-std::optional<DatastoreWorker::Request> DatastoreWorker::next_request() {
-    if (postponed_) return std::exchange(postponed_, std::nullopt);
-    return requests_.receive();
+Result<DatastoreWorker::Request, ReceiveError> DatastoreWorker::next_request(sqlite::Connection& connection) {
+    if (postponed_) return *std::exchange(postponed_, std::nullopt);
+    if (connection.total_changes() == changes_at_begin_) {
+        if (auto request = requests_.receive()) return std::move(*request);
+        return fail(ReceiveError::Closed);
+    }
+    // What was answered must not wait for a request that may never come before a crash: the commit is due
+    // once the interval has passed, idle or not.
+    return requests_.receive_until(began_ + options_.commit_interval + std::chrono::nanoseconds(1));
 }
 
 // A bucket that was rolled back must not be written to: the next new bucket would inherit its events.

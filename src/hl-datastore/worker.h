@@ -116,7 +116,8 @@ private:
     [[nodiscard]] HeldReply serve_until_commit(WorkerState& state);
     void take_out_held_write(WorkerState& state);
     void end_failed_transaction(WorkerState& state, const sqlite::Error& error);
-    [[nodiscard]] std::optional<Request> next_request();
+    // The next request, or a time-out once the transaction holds writes and the commit interval has passed.
+    [[nodiscard]] Result<Request, ReceiveError> next_request(sqlite::Connection& connection);
     [[nodiscard]] DatastoreResponse<> execute(DatastoreCommand command, WorkerState& state);
 
     const DatastoreOpenMode mode_;

@@ -35,6 +35,21 @@ TEST(Worker, CommitsAfterARequestOnceTheIntervalHasPassed) {
     EXPECT_EQ(committed_events(file, store), 1);
 }
 
+// A crash after the last write of a burst must not take events of any age with it.
+TEST(Worker, CommitsOnceTheIntervalHasPassedThoughNoRequestFollows) {
+    const DatabaseFile file;
+    file.create({bucket_with("b")});
+    const auto store =
+        DatastoreHandle::new_with_options(file.path(), {.commit_interval = std::chrono::milliseconds(20)});
+    must(store.insert_events("b", events_from("0..1")));
+    // Read from outside, so that no request reaches the worker.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (file.number("SELECT count(*) FROM events") == 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(file.number("SELECT count(*) FROM events"), 1);
+}
+
 TEST(Worker, ADurableOperationHasCommittedWhenItReturns) {
     const DatabaseFile file;
     file.create({bucket_with("b"), {.id = "watch", ._type = "general.stopwatch", .hostname = "unknown"}});
