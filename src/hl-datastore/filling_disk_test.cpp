@@ -136,10 +136,32 @@ TEST_F(FillingDisk, FromAFailedCommitOnNoWriteIsAnsweredBeforeItIsCommitted) {
     refusal = SQLITE_OK;
     must(store.merge_events("b", event_at(600), {}, add_all));
     EXPECT_EQ(stored(), 2);
-    // Once a commit succeeds, writes are batched again.
-    must(store.heartbeat("b", event_at(700)[0], 5));
-    EXPECT_EQ(stored(), 2);
+    // Once the disk has taken as much as a batch holds, writes are batched again.
+    for (std::int64_t second = 700; second < 800; ++second) {
+        must(store.insert_events("b", event_at(second)));
+        ASSERT_EQ(stored(), second - 697);
+    }
+    must(store.heartbeat("b", event_at(900)[0], 5));
+    EXPECT_EQ(stored(), 102);
     EXPECT_EQ(store.lost_answered_events(), 101);
+}
+
+// The room that a failed commit leaves may take one small write though the disk is still full: that success
+// does not bring back batches, whose next one would be lost though answered.
+TEST_F(FillingDisk, OneWriteThatFitsDoesNotBringBackBatches) {
+    must(store.insert_events("b", event_at(10)));
+    refusal = SQLITE_FULL;
+    must(store.insert_events("b", event_at(20)));
+    must(store.heartbeat("b", event_at(30)[0], 5));
+    EXPECT_FALSE(store.force_commit());
+    refusal = SQLITE_OK;
+    must(store.insert_events("b", event_at(40)));
+    refusal = SQLITE_FULL;
+    EXPECT_FALSE(store.insert_events("b", event_at(50)));
+    EXPECT_FALSE(store.heartbeat("b", event_at(60)[0], 5));
+    refusal = SQLITE_OK;
+    EXPECT_EQ(store.lost_answered_events(), 3);
+    EXPECT_EQ(events_in(store, "b"), "#2 40..41 a | #1 0..1 a");
 }
 
 // SQLite keeps the transaction after a COMMIT that fails for a reason such as a lock that is held elsewhere.

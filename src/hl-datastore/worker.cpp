@@ -181,6 +181,7 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::serve_transaction(WorkerStat
     if (!committed) {
         ++failed_commits_;
         commits_fail_ = true;
+        committed_since_failure_ = 0;
         transaction_kept_ = connection.in_transaction();
         if (transaction_kept_) {
             // The next attempt comes after another interval, not at once and again.
@@ -200,8 +201,12 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::serve_transaction(WorkerStat
         }
         return held;
     }
-    // A commit that wrote nothing says nothing of the disk.
-    if (connection.total_changes() != changes_at_begin_) commits_fail_ = false;
+    // A commit that wrote nothing says nothing of the disk, and one small write may fit into the room that
+    // the failed one left: batches come back once the disk has taken as much as one of them may hold.
+    if (commits_fail_ && connection.total_changes() != changes_at_begin_) {
+        committed_since_failure_ += std::max<std::uint64_t>(state.uncommitted_events, 1);
+        if (committed_since_failure_ > kMostUncommittedEvents) commits_fail_ = false;
+    }
     transaction_kept_ = false;
     if (state.quit_requested) {
         if (is_writable(mode_)) {
