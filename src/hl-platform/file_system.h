@@ -73,6 +73,16 @@ struct FileNames {
 // Follows links. Windows mounts only folders.
 [[nodiscard]] IoResult<FileNames> file_names(const std::filesystem::path& file);
 
+// What tells a file apart from every other on the machine, whatever its names: the device and the inode; on
+// Windows the volume's serial number and the file index. Follows links.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+[[nodiscard]] IoResult<FileIdentity> file_identity(const std::filesystem::path& file);
+
 // Whether the entry itself is a symbolic link or a junction.
 [[nodiscard]] bool is_link(const std::filesystem::path& path);
 // Where such an entry leads, which may be relative to the entry's folder.

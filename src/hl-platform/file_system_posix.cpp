@@ -59,6 +59,12 @@ IoResult<FileNames> file_names(const fs::path& file) {
                      .mounted_alone = knows_mounts && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0};
 }
 
+IoResult<FileIdentity> file_identity(const fs::path& file) {
+    struct stat status {};
+    HL_TRY(check(::stat(file.c_str(), &status)));
+    return FileIdentity{.device = status.st_dev, .file = status.st_ino};
+}
+
 bool is_link(const fs::path& path) {
     std::error_code ignored;
     return fs::is_symlink(path, ignored);

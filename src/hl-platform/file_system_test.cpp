@@ -64,5 +64,23 @@ TEST(FileSystem, AFileCountsItsHardLinks) {
     EXPECT_TRUE(error_of(file_names(folder / "missing")).is_not_found());
 }
 
+// The identity stays with the file through a rename and a second name, which is what a lock named after it
+// relies on.
+TEST(FileSystem, AFileKeepsItsIdentityUnderEveryName) {
+    const test::TempDir folder;
+    must(create_folders(folder / "a"));
+    must(create_folders(folder / "b"));
+    must(write_file(folder / "a" / "file", ""));
+    must(write_file(folder / "a" / "other", ""));
+    const FileIdentity identity = must(file_identity(folder / "a" / "file"));
+    EXPECT_NE(must(file_identity(folder / "a" / "other")), identity);
+
+    std::filesystem::create_hard_link(folder / "a" / "file", folder / "a" / "second");
+    EXPECT_EQ(must(file_identity(folder / "a" / "second")), identity);
+    must(rename_path(folder / "a" / "file", folder / "b" / "file"));
+    EXPECT_EQ(must(file_identity(folder / "b" / "file")), identity);
+    EXPECT_TRUE(error_of(file_identity(folder / "a" / "file")).is_not_found());
+}
+
 }  // namespace
 }  // namespace hl::platform

@@ -56,6 +56,15 @@ IoResult<FileNames> file_names(const fs::path& file) {
     return FileNames{.hard_links = information.nNumberOfLinks};
 }
 
+IoResult<FileIdentity> file_identity(const fs::path& file) {
+    HL_TRY_ASSIGN(const File handle, open_to_examine(file));
+    BY_HANDLE_FILE_INFORMATION information{};
+    HL_TRY(check(::GetFileInformationByHandle(native(handle), &information)));
+    return FileIdentity{
+        .device = information.dwVolumeSerialNumber,
+        .file = (std::uint64_t{information.nFileIndexHigh} << 32U) | information.nFileIndexLow};
+}
+
 // Other reparse points, such as the placeholders of a cloud folder, are files in their own right.
 bool is_link(const fs::path& path) {
     const auto file = open_to_examine(path, FILE_FLAG_OPEN_REPARSE_POINT);
