@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "hl-platform/file_system.h"
+#include "hl-platform/known_folders.h"
+#include "hl-program/profile.h"
 #include "hl-server/folder_entries.h"
 
 namespace hl::server {
@@ -30,8 +32,8 @@ DatabaseHolder holder_of(const fs::path& lock_file) {
     return text && text->starts_with(kMigrationLine) ? DatabaseHolder::Migration : DatabaseHolder::Server;
 }
 
-Result<platform::File, DatabaseLockError> lock_name(const fs::path& database, DatabaseHolder holder) {
-    const fs::path path = sibling_path(real_database_path(database), ".lock");
+Result<platform::File, DatabaseLockError> lock_file(const fs::path& path, const fs::path& database,
+                                                    DatabaseHolder holder) {
     const auto failure = [&](const platform::IoError& error) {
         return DatabaseLockError{database, fmt::format("its lock file {} cannot be made: {}", path, error)};
     };
@@ -44,6 +46,32 @@ Result<platform::File, DatabaseLockError> lock_name(const fs::path& database, Da
     const std::string_view line = holder == DatabaseHolder::Migration ? kMigrationLine : kServerLine;
     if (file->seek(0)) static_cast<void>(file->write_all(line));
     return std::move(*file);
+}
+
+Result<platform::File, DatabaseLockError> lock_name(const fs::path& database, DatabaseHolder holder) {
+    return lock_file(sibling_path(real_database_path(database), ".lock"), database, holder);
+}
+
+Result<platform::File, DatabaseLockError> lock_identity(const fs::path& database,
+                                                        const platform::FileIdentity& identity,
+                                                        DatabaseHolder holder) {
+    const auto root = platform::local_app_data_folder();
+    if (!root) {
+        return fail(DatabaseLockError{database, "the system names no folder for its lock file"});
+    }
+    const fs::path folder = *root / program::kAppDirName / "locks";
+    const fs::path path = folder / fmt::format("{}-{}.lock", identity.device, identity.file);
+    if (auto created = platform::create_folders(folder); !created) {
+        return fail(DatabaseLockError{
+            database, fmt::format("its lock file {} cannot be made: {}", path, created.error())});
+    }
+    return lock_file(path, database, holder);
+}
+
+Result<platform::FileIdentity, DatabaseLockError> identity_of(const fs::path& database) {
+    return platform::file_identity(database).map_error([&](const platform::IoError& error) {
+        return DatabaseLockError{database, fmt::format("it cannot be examined: {}", error)};
+    });
 }
 
 Result<void, DatabaseLockError> refuse_second_names(const fs::path& database) {
@@ -69,10 +97,17 @@ Result<void, DatabaseLockError> refuse_second_names(const fs::path& database) {
     return {};
 }
 
-Result<platform::File, DatabaseLockError> lock_for_migration(const fs::path& database) {
-    HL_TRY_ASSIGN(platform::File lock, lock_name(database, DatabaseHolder::Migration));
+struct MigrationLock {
+    platform::File name;
+    platform::File identity;
+};
+
+Result<MigrationLock, DatabaseLockError> lock_for_migration(const fs::path& database) {
+    HL_TRY_ASSIGN(platform::File name, lock_name(database, DatabaseHolder::Migration));
     HL_TRY(refuse_second_names(database));
-    return lock;
+    HL_TRY_ASSIGN(const platform::FileIdentity identity, identity_of(database));
+    HL_TRY_ASSIGN(platform::File identity_lock, lock_identity(database, identity, DatabaseHolder::Migration));
+    return MigrationLock{std::move(name), std::move(identity_lock)};
 }
 
 }  // namespace
@@ -84,14 +119,20 @@ Result<DatabaseLock, DatabaseLockError> DatabaseLock::take(const fs::path& datab
     return lock;
 }
 
-Result<void, DatabaseLockError> DatabaseLock::check_file() const {
+Result<void, DatabaseLockError> DatabaseLock::check_file() {
     // Anything but a file is left to the datastore to refuse.
     if (!platform::is_file(database_)) return {};
-    return refuse_second_names(database_);
+    HL_TRY(refuse_second_names(database_));
+    HL_TRY_ASSIGN(const platform::FileIdentity identity, identity_of(database_));
+    // A file that took the place of the one locked before is another file.
+    if (identity_lock_ && identity_lock_->identity == identity) return {};
+    HL_TRY_ASSIGN(platform::File file, lock_identity(database_, identity, DatabaseHolder::Server));
+    identity_lock_ = IdentityLock{identity, std::move(file)};
+    return {};
 }
 
-platform::IoResult<std::vector<platform::File>> lock_databases_in(const fs::path& folder) {
-    std::vector<platform::File> locks;
+platform::IoResult<FolderDatabaseLocks> lock_databases_in(const fs::path& folder) {
+    FolderDatabaseLocks locks;
     for (const fs::path& database : database_files(folder)) {
         auto locked = lock_for_migration(database);
         if (!locked && locked.error().in_use()) {
@@ -106,7 +147,8 @@ platform::IoResult<std::vector<platform::File>> lock_databases_in(const fs::path
                 platform::IoError(std::errc::operation_not_permitted,
                                   fmt::format("{} cannot be moved: {}", database, *locked.error().reason)));
         }
-        locks.push_back(std::move(*locked));
+        locks.names.push_back(std::move(locked->name));
+        locks.identities.push_back(std::move(locked->identity));
     }
     return locks;
 }

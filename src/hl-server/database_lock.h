@@ -2,7 +2,7 @@
 //
 // SQLite keeps a write-ahead log beside the name through which a file is opened, so two servers that reach
 // one file through two names would each replay a log that the other does not see, and overwrite each other's
-// pages. The rule has two halves:
+// pages. The rule has three parts:
 // - No server and no folder migration takes a database file that can be reached by a route that passes by its
 //   folder: one with a second hard link, or one that is mounted on a name of its own (a bind mount of the
 //   file alone). Every other second name passes through the folder of the file itself, and so meets the same
@@ -13,9 +13,18 @@
 //   second mount of its file system, leads into that very folder. The lock stands for the database while
 //   there is none yet, and it is a file of its own, so it never meets SQLite's locks of the database on any
 //   file system where SQLite's log works.
+// - Once the file is there, the server also holds, until its datastore has closed, the lock of a file named
+//   after the database's identity, "<local application data>/horalog/locks/<device>-<file>.lock" (the device
+//   and inode; on Windows the volume's serial number and the file index). Both checks above are made at the
+//   start only, and the lock beside the file stays where it was: a database that is renamed under a running
+//   server, or whose first hard link is removed, would pass them under its new name and meet another lock
+//   file. Its identity goes with it. The folder is the user's own and lies outside every data folder, so
+//   that a migration can hold the lock through its renames; the lock file is opened for writing, which a file
+//   system that emulates the lock as a record lock asks for, and it is never the database itself.
 // A folder migration holds the same locks of the databases that it moves while it copies them, and moves none
-// whose lock another holds. The holder writes what it is into the lock file, so that the one refused can say
-// who holds it. The system drops every lock when its process ends, however it ends.
+// whose lock another holds. The holder writes what it is into the lock files, so that the one refused can say
+// who holds it. The system drops every lock when its process ends, however it ends, so a lock file left
+// behind holds nothing and needs no cleaning.
 #pragma once
 
 #include <filesystem>
@@ -25,6 +34,7 @@
 
 #include "hl-base/result.h"
 #include "hl-platform/file.h"
+#include "hl-platform/file_system.h"
 
 namespace hl::server {
 
@@ -46,21 +56,33 @@ public:
     // has a second name.
     [[nodiscard]] static Result<DatabaseLock, DatabaseLockError> take(const std::filesystem::path& database);
 
-    // Refuses a database with a second name once it is there, which the older database's import or the
-    // history recovery may have created since the lock was taken; the datastore opens it next.
-    [[nodiscard]] Result<void, DatabaseLockError> check_file() const;
+    // Once the database is there, which the older database's import or the history recovery may have
+    // created since the lock was taken, refuses it when it has a second name and takes the lock of its
+    // identity; the datastore opens it next.
+    [[nodiscard]] Result<void, DatabaseLockError> check_file();
 
 private:
+    struct IdentityLock {
+        platform::FileIdentity identity;
+        platform::File file;
+    };
+
     DatabaseLock(std::filesystem::path database, platform::File name_lock)
         : database_(std::move(database)), name_lock_(std::move(name_lock)) {}
 
     std::filesystem::path database_;
     platform::File name_lock_;
+    std::optional<IdentityLock> identity_lock_;
+};
+
+// What a migration holds of the databases in one folder.
+struct FolderDatabaseLocks {
+    std::vector<platform::File> names;       // the lock files in the folder
+    std::vector<platform::File> identities;  // outside it
 };
 
 // The locks of the databases directly in `folder`, for a migration that is about to move them. Fails with
 // "{} is in use by another Horalog server" when another holds one, and refuses a database with a second name.
-[[nodiscard]] platform::IoResult<std::vector<platform::File>> lock_databases_in(
-    const std::filesystem::path& folder);
+[[nodiscard]] platform::IoResult<FolderDatabaseLocks> lock_databases_in(const std::filesystem::path& folder);
 
 }  // namespace hl::server

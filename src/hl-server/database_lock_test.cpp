@@ -31,7 +31,8 @@ TEST(DatabaseLock, WhoeverIsRefusedIsToldWhoHoldsIt) {
     }
     {
         const auto migration = must(lock_databases_in(dir.path()));
-        ASSERT_EQ(migration.size(), 1U);
+        ASSERT_EQ(migration.names.size(), 1U);
+        ASSERT_EQ(migration.identities.size(), 1U);
         const auto server = DatabaseLock::take(database);
         ASSERT_FALSE(server);
         EXPECT_TRUE(server.error().in_use());
@@ -64,7 +65,7 @@ TEST(DatabaseLock, RefusesADatabaseThatASecondHardLinkReaches) {
     // A file that the older database's import creates later is checked before the datastore opens it.
     const fs::path later = dir / "later" / "sqlite.db";
     must(platform::create_folders(later.parent_path()));
-    const auto lock = must(DatabaseLock::take(later));
+    auto lock = must(DatabaseLock::take(later));
     must(lock.check_file());
     fs::create_hard_link(database, later);
     EXPECT_THAT(*lock.check_file().error().reason, HasSubstr("it has 3 hard links"));
@@ -72,6 +73,38 @@ TEST(DatabaseLock, RefusesADatabaseThatASecondHardLinkReaches) {
     fs::remove(dir / "b" / "sqlite.db");
     fs::remove(later);
     must(DatabaseLock::take(database));
+}
+
+// Both checks are made at the start, and the lock file beside the database stays where it was, so a name that
+// the file takes under a running server would pass them; the lock of the file's identity goes with the file.
+TEST(DatabaseLock, ASecondServerMeetsTheFirstThroughANameThatTheFileTookLater) {
+    enum class Move { Rename, LinkThenRemove, RenameOfAFileCreatedLater };
+    for (const Move move : {Move::Rename, Move::LinkThenRemove, Move::RenameOfAFileCreatedLater}) {
+        SCOPED_TRACE(static_cast<int>(move));
+        const test::TempDir dir;
+        must(platform::create_folders(dir / "a"));
+        must(platform::create_folders(dir / "b"));
+        const fs::path first = dir / "a" / "sqlite.db";
+        const fs::path second = dir / "b" / "sqlite.db";
+        if (move != Move::RenameOfAFileCreatedLater) must(platform::write_file(first, ""));
+        auto server = must(DatabaseLock::take(first));
+        if (move == Move::RenameOfAFileCreatedLater) {
+            must(platform::write_file(first, ""));
+            must(server.check_file());
+        }
+        if (move == Move::LinkThenRemove) {
+            fs::create_hard_link(first, second);
+            must(platform::remove_file(first));
+        } else {
+            must(platform::rename_path(first, second));
+        }
+
+        const auto refused = DatabaseLock::take(second);
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(refused.error().in_use());
+        EXPECT_EQ(refused.error().holder, DatabaseHolder::Server);
+        EXPECT_EQ(in_use_text(dir / "b"), fmt::format("{} is in use by another Horalog server", second));
+    }
 }
 
 TEST(DatabaseLock, ALockFileThatCannotBeMadeIsAReasonNotAHolder) {

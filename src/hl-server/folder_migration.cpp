@@ -153,11 +153,13 @@ IoResult<> migrate_folder(const fs::path& target, const fs::path& misplaced, con
     HL_TRY(write_recovery_sources(unique_sibling_path(target, kRecoveryRecordInfix, migration_stamp()),
                                   sources));
     HL_TRY(platform::write_file_synced(staging / kSelectedMarkerName, ""));
-    // The lock files lie in the folders that are renamed now, which Windows refuses while a file in them is
-    // open. A server that starts meanwhile sees the folders as this migration saw them, so it chooses to
-    // migrate too, and waits for the migration lock.
-    moved_databases.clear();
-    databases_set_aside.clear();
+    // The lock files beside the databases lie in the folders that are renamed now, which Windows refuses
+    // while a file in them is open. A server that starts meanwhile sees the folders as this migration saw
+    // them, so it chooses to migrate too, and waits for the migration lock; one that reaches a database by
+    // another name meets the locks of the identities, which lie elsewhere and are held until the renames are
+    // done.
+    moved_databases.names.clear();
+    databases_set_aside.names.clear();
     HL_TRY(swap_in(staging, target, sources.local_backup));
     retire_original(misplaced, target, sources.roaming_backup);
     return {};

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "hl-platform/known_folders.h"
 #include "hl-server/database_lock.h"
 #include "hl-server/recovery_sources.h"
 #include "support/history.h"
@@ -18,6 +19,17 @@ using test::history_in;
 using test::must;
 using test::put_file;
 using test::put_history;
+
+// Whether another holds the lock named after the file's identity, which a server meets through any name of
+// it.
+bool identity_is_locked(const fs::path& database) {
+    const auto identity = must(platform::file_identity(database));
+    const fs::path lock_file = *platform::local_app_data_folder() / "horalog" / "locks" /
+                               fmt::format("{}-{}.lock", identity.device, identity.file);
+    must(platform::create_folders(lock_file.parent_path()));
+    auto file = must(platform::File::open(lock_file, platform::OpenMode::OpenOrCreate));
+    return !must(file.try_lock());
+}
 
 struct TwoCopies {
     test::TempDir dir;
@@ -114,7 +126,7 @@ TEST(Migration, MovesNoDatabaseThatAServerHoldsAndHoldsThoseThatItMoves) {
         EXPECT_THAT(entries_named(copies.dir / "roaming", "server."), testing::IsEmpty());
     }
 
-    // No server may start on either while the copy is made.
+    // No server may start on either while the copy is made, through whatever name it reaches them.
     const TwoCopies copies;
     put_history(copies.target / "sqlite.db", {1});
     put_history(copies.misplaced / "sqlite.db", {2});
@@ -123,7 +135,8 @@ TEST(Migration, MovesNoDatabaseThatAServerHoldsAndHoldsThoseThatItMoves) {
         for (const fs::path& folder : {copies.target, copies.misplaced}) {
             const auto server = DatabaseLock::take(folder / "sqlite.db");
             held_while_copied = held_while_copied && !server && server.error().in_use() &&
-                                server.error().holder == DatabaseHolder::Migration;
+                                server.error().holder == DatabaseHolder::Migration &&
+                                identity_is_locked(folder / "sqlite.db");
         }
         return plain_file_copy(from, to);
     };

@@ -395,6 +395,24 @@ TEST(DesktopDaemon, ADatabaseThatAHardLinkReachesIsServedThroughNoName) {
     EXPECT_EQ(http_get(next.port(), "/api/0/buckets/b").status, 200);
 }
 
+// The checks of a start cannot see a name that the file took under a running server, and the lock file beside
+// the new name is another; the lock of the file's identity goes with it.
+TEST(DesktopDaemon, ASecondOneOnADatabaseThatWasRenamedUnderTheFirstFailsAtOnce) {
+    const TempHome home;
+    const Daemon first(home);
+    ASSERT_EQ(
+        http_post(first.port(), "/api/0/buckets/b", R"({"type":"t","client":"c","hostname":"h"})").status,
+        200);
+    const std::filesystem::path renamed = home.local_app_data() / "horalog-work" / "hl-server" / "sqlite.db";
+    must(platform::create_folders(renamed.parent_path()));
+    must(platform::rename_path(home.server_dir() / "sqlite.db", renamed));
+
+    const Outcome second = run_refused(home, free_port(), {"--profile", "work"});
+    EXPECT_EQ(second.exit_code, 1U);
+    EXPECT_EQ(second.err, fmt::format("Error: database {} is in use by another Horalog server\n", renamed));
+    EXPECT_EQ(http_get(first.port(), "/api/0/buckets/b").status, 200);
+}
+
 // The first one's migration failed, so it serves the copy under the roaming application data; once the cause
 // is gone, the next one's migration would set that copy aside.
 TEST(DesktopDaemon, ASecondOneLeavesTheFolderThatTheFirstOneCouldNotMigrateWhereItIs) {
