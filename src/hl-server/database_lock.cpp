@@ -74,6 +74,28 @@ Result<platform::FileIdentity, DatabaseLockError> identity_of(const fs::path& da
     });
 }
 
+// The log of the name's own server is the one that may hold events that the database does not have yet.
+bool has_own_log(const fs::path& database) {
+    auto log =
+        platform::File::open(sibling_path(real_database_path(database), "-wal"), platform::OpenMode::Read);
+    if (!log) return false;
+    const auto size = log->size();
+    return size && *size > 0;
+}
+
+// Whichever name is removed loses the events in a log beside it, so the advice is about which name to keep.
+std::string hard_link_advice(const fs::path& database) {
+    if (has_own_log(database)) {
+        return fmt::format(
+            "keep this name: {} beside it holds events that are not yet in the database; remove the other "
+            "names, or make them symbolic links to this one",
+            sibling_path(real_database_path(database), "-wal"));
+    }
+    return "remove the other names, or make them symbolic links to this one, but first make sure that none "
+           "of them has a file <name>-wal beside it that is not empty: such a file holds events that are not "
+           "yet in the database, so keep that name and remove this one instead";
+}
+
 Result<void, DatabaseLockError> refuse_second_names(const fs::path& database) {
     const auto names = platform::file_names(database);
     // What cannot even be examined is left to the datastore, which says why it cannot open it.
@@ -81,11 +103,9 @@ Result<void, DatabaseLockError> refuse_second_names(const fs::path& database) {
     constexpr std::string_view kWhy =
         "a server on another name would keep a write-ahead log of its own and corrupt the database";
     if (names->hard_links > 1) {
-        return fail(DatabaseLockError{
-            database,
-            fmt::format("it has {} hard links, and {}; remove the other links, or make them symbolic "
-                        "links, or give each profile a copy of its own",
-                        names->hard_links, kWhy)});
+        return fail(
+            DatabaseLockError{database, fmt::format("it has {} hard links, and {}; {}", names->hard_links,
+                                                    kWhy, hard_link_advice(database))});
     }
     if (names->mounted_alone) {
         return fail(DatabaseLockError{

@@ -75,6 +75,38 @@ TEST(DatabaseLock, RefusesADatabaseThatASecondHardLinkReaches) {
     must(DatabaseLock::take(database));
 }
 
+// The events of a killed server wait in the log beside its name, so the name to remove is never that one.
+TEST(DatabaseLock, TheHardLinkRefusalKeepsTheNameWhoseLogHoldsEvents) {
+    const test::TempDir dir;
+    must(platform::create_folders(dir / "a"));
+    must(platform::create_folders(dir / "b"));
+    const fs::path with_log = dir / "a" / "sqlite.db";
+    const fs::path other = dir / "b" / "sqlite.db";
+    must(platform::write_file(with_log, ""));
+    fs::create_hard_link(with_log, other);
+    must(platform::write_file(dir / "b" / "sqlite.db-wal", ""));  // an empty log holds nothing
+    must(platform::write_file(dir / "a" / "sqlite.db-wal", "events"));
+
+    const std::string look_first =
+        "remove the other names, or make them symbolic links to this one, but first make sure that none of "
+        "them has a file <name>-wal beside it that is not empty: such a file holds events that are not yet "
+        "in the database, so keep that name and remove this one instead";
+    const std::pair<fs::path, std::string> cases[] = {
+        {with_log, fmt::format("keep this name: {} beside it holds events that are not yet in the database; "
+                               "remove the other names, or make them symbolic links to this one",
+                               dir / "a" / "sqlite.db-wal")},
+        {other, look_first},
+    };
+    for (const auto& [name, advice] : cases) {
+        const auto refused = DatabaseLock::take(name);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(*refused.error().reason,
+                  "it has 2 hard links, and a server on another name would keep a write-ahead log of its own "
+                  "and corrupt the database; " +
+                      advice);
+    }
+}
+
 // Both checks are made at the start, and the lock file beside the database stays where it was, so a name that
 // the file takes under a running server would pass them; the lock of the file's identity goes with the file.
 TEST(DatabaseLock, ASecondServerMeetsTheFirstThroughANameThatTheFileTookLater) {

@@ -388,8 +388,14 @@ TEST(DesktopDaemon, ADatabaseThatAHardLinkReachesIsServedThroughNoName) {
         EXPECT_EQ(refused.exit_code, 1U) << name;
         EXPECT_THAT(refused.err, StartsWith(fmt::format(
                                      "Error: database {} cannot be opened: it has 2 hard links, ", name)));
-        EXPECT_THAT(refused.err, HasSubstr("remove the other links"));
     }
+    // Following the advice keeps the killed server's last commits, which wait in the log beside its name.
+    const Outcome kept = run_refused(home, free_port());
+    EXPECT_THAT(kept.err, HasSubstr(fmt::format(
+                              "keep this name: {} beside it holds events that are not yet in the database",
+                              database.string() + "-wal")));
+    const Outcome removed = run_refused(home, free_port(), {"--profile", "work"});
+    EXPECT_THAT(removed.err, HasSubstr("none of them has a file <name>-wal beside it that is not empty"));
     std::filesystem::remove(linked);
     const Daemon next(home);
     EXPECT_EQ(http_get(next.port(), "/api/0/buckets/b").status, 200);
