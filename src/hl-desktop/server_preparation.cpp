@@ -192,6 +192,19 @@ Result<ServerSite, PreparationError> find_server_site(const UserConfig& user_con
     return ServerSite{std::move(config), std::move(database), std::move(lock)};
 }
 
+// A database that the datastore creates has an identity to lock only once it is there; no other name can
+// lead to a file so new.
+Result<datastore::DatastoreHandle, PreparationError> open_locked_datastore(ServerSite& site,
+                                                                           const CliArgs& args,
+                                                                           const StoreWait& wait) {
+    HL_TRY_ASSIGN(auto datastore, open_datastore(site.database, wait));
+    if (auto locked = site.database_lock.check_file(); !locked) {
+        datastore.close();
+        return fail(lock_failure(site.database, args)(locked.error()));
+    }
+    return datastore;
+}
+
 struct ServerFiles {
     std::string device_id;
     std::optional<fs::path> webui_dir;
@@ -234,14 +247,14 @@ Result<PreparedServer, PreparationError> prepare_server(const UserConfig& user_c
                                                         const StoreWait& wait) {
     HL_TRY_ASSIGN(ServerSite site, find_server_site(user_config, args, wait));
     HL_TRY_ASSIGN(ServerFiles files, find_server_files(site.database, args));
-    HL_TRY_ASSIGN(const auto datastore, open_datastore(site.database, wait));
+    HL_TRY_ASSIGN(const auto datastore, open_locked_datastore(site, args, wait));
     return assemble(std::move(site), std::move(files), datastore, args);
 }
 
 Result<PreparedDaemon, PreparationError> prepare_daemon(const UserConfig& user_config, const CliArgs& args,
                                                         const StoreWait& wait) {
     HL_TRY_ASSIGN(ServerSite site, find_server_site(user_config, args, wait));
-    HL_TRY_ASSIGN(const auto datastore, open_datastore(site.database, wait));
+    HL_TRY_ASSIGN(const auto datastore, open_locked_datastore(site, args, wait));
     const StoredSwitches switches{read_notify_enabled(datastore), read_supporter_setting(datastore)};
     auto files = find_server_files(site.database, args);
     if (!files) {

@@ -13,7 +13,8 @@
 //   second mount of its file system, leads into that very folder. The lock stands for the database while
 //   there is none yet, and it is a file of its own, so it never meets SQLite's locks of the database on any
 //   file system where SQLite's log works.
-// - Once the file is there, the server also holds, until its datastore has closed, the lock of a file named
+// - Once the file is there (right after the datastore has created a new one, which no other name can lead to
+//   yet), the server also holds, until its datastore has closed, the lock of a file named
 //   after the database's identity, "<local application data>/horalog/locks/<device>-<file>.lock" (the device
 //   and inode; on Windows the volume's serial number and the file index). Both checks above are made at the
 //   start only, and the lock beside the file stays where it was: a database that is renamed under a running
@@ -58,7 +59,8 @@ public:
 
     // Once the database is there, which the older database's import or the history recovery may have
     // created since the lock was taken, refuses it when it has a second name and takes the lock of its
-    // identity; the datastore opens it next.
+    // identity; the datastore opens it next. A database that the datastore itself creates is checked again
+    // once it is open.
     [[nodiscard]] Result<void, DatabaseLockError> check_file();
 
 private:
