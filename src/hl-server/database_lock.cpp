@@ -74,22 +74,22 @@ Result<platform::FileIdentity, DatabaseLockError> identity_of(const fs::path& da
     });
 }
 
-// The log of the name's own server is the one that may hold events that the database does not have yet.
-bool has_own_log(const fs::path& database) {
-    auto log =
-        platform::File::open(sibling_path(real_database_path(database), "-wal"), platform::OpenMode::Read);
-    if (!log) return false;
-    const auto size = log->size();
+// The log beside the name of a server that was killed may hold events that the database does not have yet.
+bool holds_events(const fs::path& log) {
+    auto file = platform::File::open(log, platform::OpenMode::Read);
+    if (!file) return false;
+    const auto size = file->size();
     return size && *size > 0;
 }
 
 // Whichever name is removed loses the events in a log beside it, so the advice is about which name to keep.
 std::string hard_link_advice(const fs::path& database) {
-    if (has_own_log(database)) {
+    const fs::path log = sibling_path(real_database_path(database), "-wal");
+    if (holds_events(log)) {
         return fmt::format(
             "keep this name: {} beside it holds events that are not yet in the database; remove the other "
             "names, or make them symbolic links to this one",
-            sibling_path(real_database_path(database), "-wal"));
+            log);
     }
     return "remove the other names, or make them symbolic links to this one, but first make sure that none "
            "of them has a file <name>-wal beside it that is not empty: such a file holds events that are not "
