@@ -283,6 +283,30 @@ TEST_F(Convergence, EventsOfNegativeLengthThatWereDeletedDoNotDoubleALongEventIn
     EXPECT_EQ(desktop.events("window-synced-from-laptop"), everything);
 }
 
+TEST_F(Convergence, AnEditInTheWeekTravelsWhereThePullersRulesHadDroppedTheOldForm) {
+    desktop.set("privacy_filters",
+                R"([{"enabled": true, "field": "what", "pattern": "^secret", "action": "drop"}])");
+    const Event first = span(0, 3600, "e28");
+    const Event last = span(86'400, 90'000, "e29");
+    laptop.record("window", {first, span(7200, 7260, "secret1"), last});
+    laptop.hl_sync({"sync", "--mode", "push"});
+    desktop.hl_sync({"sync", "--mode", "pull"});
+    ASSERT_EQ(desktop.events("window-synced-from-laptop"), described({first, last}));
+
+    // Alone at its instant, which the desktop holds nothing at.
+    Event edited = span(7200, 7260, "public");
+    for (const Event& event : must(read_event_list_json(laptop.stored("window")))) {
+        if (event.timestamp == edited.timestamp) edited.id = event.id;
+    }
+    laptop.record("window", {edited});
+    ASSERT_EQ(laptop.events("window"), described({first, edited, last}));
+    laptop.hl_sync({"sync", "--mode", "push"});
+    EXPECT_THAT(desktop.hl_sync({"sync", "--mode", "pull"}), HasSubstr("Pulled 1 new events"));
+    EXPECT_EQ(desktop.events("window-synced-from-laptop"), described({first, edited, last}));
+    EXPECT_THAT(desktop.hl_sync({"sync", "--mode", "pull"}), HasSubstr("Pulled 0 new events"));
+    EXPECT_EQ(desktop.events("window-synced-from-laptop"), described({first, edited, last}));
+}
+
 TEST_F(Convergence, ACopyOfSeveralPagesThatIsKilledIsCompletedExactly) {
     // Wherever a page ends, it does so inside some events.
     Events history;

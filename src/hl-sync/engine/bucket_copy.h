@@ -9,12 +9,13 @@ namespace hl::sync {
 
 // Brings the destination up to date with the source, and never cuts an event. There is no cursor: let n be
 // the start of the destination's newest event, r its end, and w the earlier of n and a week before r. What
-// begins after n goes whole, whatever its length. An instant from w up to n that both sides hold, and an
-// earlier one where an event on either side ends at w or later, is made to hold on the destination what it
-// holds on the source. An instant up to n that only the source holds goes whole if one of its events reaches
-// past r, and otherwise stays behind. An empty destination takes all. With `start`, every pass takes the
-// source to hold only what begins from there on, and whole each instant before it where an event reaches past
-// it. Each event is written as one of its own. Whatever stops a copy, the next one completes it.
+// begins after n goes whole, whatever its length. An instant from w up to n, and an earlier one where an
+// event on either side ends at w or later, is made to hold on the destination what it holds on the source,
+// but one that only the destination holds keeps what it holds. So one that only the source holds goes whole,
+// and also where the destination's rules dropped its events before. Any other instant that only the source
+// holds stays behind. An empty destination takes all. With `start`, every pass takes the source to hold only
+// what begins from there on, and whole each instant before it where an event reaches past it. Each event is
+// written as one of its own. Whatever stops a copy, the next one completes it.
 //
 // What the destination holds of the source is judged beside its privacy rules. At an instant, an event of the
 // source is paired with a held event of its own that equals it as it was given or as the rules would store it

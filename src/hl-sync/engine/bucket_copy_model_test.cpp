@@ -29,12 +29,12 @@ std::set<Timestamp> reaching_past(const Events& events, Timestamp edge) {
 
 // What a good pass promises: the destination ends up with the source's events, less what does not travel.
 // With a start date the source counts as holding only what begins from then on, and each instant before it
-// where something reaches past it. Let n be the start of the destination's newest event and r its end. An
-// instant up to n that the destination lacks stays behind unless something there reaches past r. At an
-// instant that only the destination holds, its events stay: that deletion does not travel. And of an instant
-// that both hold before a week before r, or n if that is earlier, where nothing on either side reaches that
-// time, the destination keeps what it has. What it takes of the source, it holds as its privacy rules store
-// it.
+// where something reaches past it. Let n be the start of the destination's newest event, r its end, and w a
+// week before r, or n if that is earlier. An instant up to n that the destination lacks stays behind unless
+// it begins from w on, an event there reaches w, or something there reaches past r. At an instant that only
+// the destination holds, its events stay: that deletion does not travel. And of an instant that both hold
+// before w, where nothing on either side reaches w, the destination keeps what it has. What it takes of the
+// source, it holds as its privacy rules store it.
 Events expected_pass(const Events& held, const Events& all_offered, std::optional<Timestamp> start,
                      const datastore::PrivacyRules& rules) {
     const std::set<Timestamp> under_way = start ? reaching_past(all_offered, *start) : std::set<Timestamp>{};
@@ -70,9 +70,7 @@ Events expected_pass(const Events& held, const Events& all_offered, std::optiona
     }
     for (const Event& event : offered) {
         const Timestamp instant = event.timestamp;
-        if (instant > newest.timestamp ||
-            (held_instants.contains(instant) ? seen.contains(instant) : reaching.contains(instant)))
-            take(event);
+        if (instant > newest.timestamp || seen.contains(instant) || reaching.contains(instant)) take(event);
     }
     for (const Event& event : held) {
         if (!offered_instants.contains(event.timestamp) || !seen.contains(event.timestamp))
@@ -132,6 +130,12 @@ public:
                 EXPECT_EQ(described(after), described(goal));
             }
         }
+    }
+
+    // As the user of the last device changes them.
+    void set_puller_rules(std::string_view rules) {
+        puller_rules_ = hl::test::must(datastore::parse_privacy_filter_rules(rules));
+        devices[2].set_privacy_rules(rules);
     }
 
     // The last device begins again, and pulls from `start` on.
@@ -376,10 +380,12 @@ private:
 
 class BucketCopyModelRandom : public testing::TestWithParam<unsigned> {
 protected:
-    void make_changes(Chain& chain) {
+    // `midway` is called once, half way through.
+    void make_changes(Chain& chain, const std::function<void()>& midway = {}) {
         RandomChanges changes(chain.source(), GetParam());
         for (int step = 0; step < 40 && !HasFailure(); ++step) {
             SCOPED_TRACE(step);
+            if (step == 20 && midway) midway();
             changes.make_one(GetParam() % 4 == 0 && step >= 30);
             if (changes.below(15) == 0) chain.pull_anew_from(changes.some_instant());
             chain.pass(changes.below(4) == 0 ? std::optional(changes.below(4)) : std::nullopt);
@@ -400,6 +406,16 @@ TEST_P(BucketCopyModelRandom, EveryPassLeavesWhatTheModelAllowsBesideRulesThatDr
     Chain chain(R"([{"enabled": true, "field": "app", "pattern": "^0$", "action": "drop"},
                     {"enabled": true, "field": "app", "pattern": "^1$", "action": "redact", "replacement": "2"}])");
     make_changes(chain);
+}
+
+// What the removed rule dropped in the week before the resume point is stored then; older events stay
+// behind.
+TEST_P(BucketCopyModelRandom, EveryPassLeavesWhatTheModelAllowsWhenADropRuleIsRemoved) {
+    constexpr auto kRedact = R"({"enabled": true, "field": "app", "pattern": "^1$", "action": "redact",
+                                 "replacement": "2"})";
+    Chain chain(fmt::format(
+        R"([{{"enabled": true, "field": "app", "pattern": "^0$", "action": "drop"}}, {}])", kRedact));
+    make_changes(chain, [&] { chain.set_puller_rules(fmt::format("[{}]", kRedact)); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seed, BucketCopyModelRandom, testing::Range(1U, 65U));

@@ -62,11 +62,13 @@ TEST_P(BucketCopy, ResumesAtTheEndOfTheNewestEventAndSaysSo) {
     source.hold({span(0, 10, "a"), span(10, 20, "b"), span(30, 40, "c")});
     EXPECT_EQ(must(copy(second(35))), (BucketReport{"b", 1, second(20)}));
     EXPECT_EQ(destination.heartbeats, 2);
-    source.hold({span(-5, 0, "late"), span(0, 10, "a"), span(10, 20, "b"), span(30, 40, "c")});
+    // Filled in before the week that the reconcile reads.
+    const Event late = span(-kWeek - 5, -kWeek, "late");
+    source.hold({late, span(0, 10, "a"), span(10, 20, "b"), span(30, 40, "c")});
     EXPECT_EQ(must(copy()).events_new, 0);
     // Of those that reach the resume point, only the one that the destination holds is a duplicate.
-    source.hold({span(-5, 0, "late"), span(0, 10, "a"), span(10, 20, "b"), span(25, 50, "d"),
-                 span(30, 40, "c"), span(30, 45, "e")});
+    source.hold(
+        {late, span(0, 10, "a"), span(10, 20, "b"), span(25, 50, "d"), span(30, 40, "c"), span(30, 45, "e")});
     EXPECT_EQ(must(copy()).events_new, 2);
 
     std::string story;
@@ -98,7 +100,7 @@ TEST_P(BucketCopy, TakesWholeWhatReachesPastTheStartOfAnEmptyDestination) {
     source.hold(
         {span(0, 5), span(2, 10, "b"), span(5, 10, "b"), span(5, 15, "a"), span(12, 3, "c"), span(20, 30)});
     EXPECT_EQ(must(copy(second(10))).resumed_at, second(10));
-    expect_settles_at({span(5, 10, "b"), span(5, 15, "a"), span(12, 3, "c"), span(20, 30)});
+    expect_settles_at({span(5, 10, "b"), span(5, 15, "a"), span(12, 3, "c"), span(20, 30)}, second(10));
 }
 
 TEST_P(BucketCopy, NeverCutsAnEvent) {
@@ -121,9 +123,13 @@ TEST_P(BucketCopy, NeverCutsAnEvent) {
          {{span(50, 60, "b")},
           {span(0, 100, "a"), span(50, 60, "b"), span(60, 110, "c"), span(70, 120, "d")}},
          {span(0, 100, "a"), span(50, 60, "b"), span(60, 110, "c"), span(70, 120, "d")}},
-        {"what began behind and ends there stays behind",
+        {"what began behind in the week and ends there is filled in",
          {{span(50, 60, "b")}, {span(0, 60, "a"), span(40, 55, "c"), span(50, 60, "b")}},
-         {span(50, 60, "b")}},
+         {span(0, 60, "a"), span(40, 55, "c"), span(50, 60, "b")}},
+        {"what began and ended before the window stays behind",
+         {{span(8 * kDay, 8 * kDay + 60, "b")},
+          {span(0, 60, "a"), span(40, 55, "c"), span(8 * kDay, 8 * kDay + 60, "b")}},
+         {span(8 * kDay, 8 * kDay + 60, "b")}},
         {"one that began before the window and both hold grows",
          {{span(0, 10 * kDay), span(9 * kDay, 9 * kDay + 60, "b")},
           {span(0, 11 * kDay), span(9 * kDay, 9 * kDay + 60, "b")}},
@@ -295,6 +301,55 @@ TEST_P(BucketCopy, RemovesWhatTheSourceEditsIntoAFormThatTheDestinationsRulesDro
     }
 }
 
+TEST_P(BucketCopy, StoresAnEventOfTheWeekThatItsRulesDroppedOnceTheyKeepIt) {
+    constexpr auto kDropSecrets =
+        R"([{"enabled": true, "field": "what", "pattern": "^secret", "action": "drop"},
+            {"enabled": true, "field": "what", "pattern": "^p", "action": "redact", "replacement": "P"}])";
+    constexpr auto kRedactOnly =
+        R"([{"enabled": true, "field": "what", "pattern": "^p", "action": "redact", "replacement": "P"}])";
+    // The event that the rules drop is alone at its instant, which the destination then lacks.
+    const Events recorded{span(0, 3600, "e28"), span(7200, 7260, "secret1"), span(86'400, 90'000, "e29")};
+    const struct {
+        const char* what;
+        Events edited;
+        const char* rules;  // from the second pass on
+        bool rules_unknown;
+        Events expected;
+    } cases[] = {
+        {"the source edits it",
+         {span(0, 3600, "e28"), span(7200, 7260, "public"), span(86'400, 90'000, "e29")},
+         kDropSecrets,
+         false,
+         {span(0, 3600, "e28"), span(7200, 7260, "P"), span(86'400, 90'000, "e29")}},
+        {"the rule that dropped it is removed", recorded, kRedactOnly, false, recorded},
+        {"the source edits it into another that the rules drop",
+         {span(0, 3600, "e28"), span(7200, 7260, "secret2"), span(86'400, 90'000, "e29")},
+         kDropSecrets,
+         false,
+         {span(0, 3600, "e28"), span(86'400, 90'000, "e29")}},
+        // Written as given, and the destination stores it as its rules make it.
+        {"the destination cannot tell its rules",
+         {span(0, 3600, "e28"), span(7200, 7260, "public"), span(86'400, 90'000, "e29")},
+         kDropSecrets,
+         true,
+         {span(0, 3600, "e28"), span(7200, 7260, "P"), span(86'400, 90'000, "e29")}},
+    };
+    for (const auto& [what, edited, rules, rules_unknown, expected] : cases) {
+        SCOPED_TRACE(what);
+        destination.hold({});
+        destination.set_privacy_rules(kDropSecrets);
+        source.hold(recorded);
+        must(copy());
+        ASSERT_EQ(described(destination.events()), described({recorded[0], recorded[2]}));
+
+        source.hold(edited);
+        destination.set_privacy_rules(rules);
+        destination.rules_unknown = rules_unknown;
+        expect_settles_at(expected);
+        destination.rules_unknown = false;
+    }
+}
+
 TEST_P(BucketCopy, WarnsOfOlderHistoryOnlyWhereSomeIsMissing) {
     constexpr auto kDropSecrets =
         R"([{"enabled": true, "field": "what", "pattern": "secret", "action": "drop"}])";
@@ -306,7 +361,7 @@ TEST_P(BucketCopy, WarnsOfOlderHistoryOnlyWhereSomeIsMissing) {
         bool rules_unknown;
         Events events;
         std::optional<Timestamp> start;
-        Events filled_in;  // once the destination holds the events, and behind its newest
+        Events filled_in;  // once the destination holds the events, and before the week before its end
         std::string warned;
     } cases[] = {
         {"what the date leaves out",
@@ -324,7 +379,7 @@ TEST_P(BucketCopy, WarnsOfOlderHistoryOnlyWhereSomeIsMissing) {
         {"history filled in behind, beside all of those",
          kDropSecrets,
          false,
-         {span(0, 5, "old"), span(100, 110, "a secret"), span(120, 130)},
+         {span(0, 5, "old"), span(100, 110, "a secret"), span(kWeek + 120, kWeek + 130)},
          second(100),
          {span(90, 95, "old too"), span(105, 106, "late"), span(107, 108, "late secret")},
          "  ! Source bucket 'b' has 2 events but destination 'b' has 1"},

@@ -290,9 +290,10 @@ Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, c
         if ((timestamp < from && !reaches(instant, from)) ||
             (start && timestamp < *start && !reaches_past(instant, *start)))
             continue;
-        if (instant.held.empty()) {
-            // Written whole or not at all.
-            if (!reaches_past(instant, resume_point)) continue;
+        // An instant that only the source holds is written whole. One that reaches past the resume point is
+        // new here; any other may hold events that the destination's rules dropped before and keep now, since
+        // the source edited them or a rule was removed, and is compared as an edit.
+        if (instant.held.empty() && reaches_past(instant, resume_point)) {
             for (const Offer& offer : instant.offered) {
                 if (offer.stored) edit.missing.emplace_back(offer.event).id.reset();
             }
