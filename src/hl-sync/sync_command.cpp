@@ -72,6 +72,11 @@ Result<SyncSpec> make_sync_spec(const fs::path& sync_dir, const PassOptions& opt
         // A pass narrowed to nothing would pull nothing and still succeed.
         if (!platform::path_exists(*options.sync_db))
             return fail("Sync db path does not exist: {}", *options.sync_db);
+        if (!platform::is_file(*options.sync_db))
+            return fail("Sync db path is not a file: {}", *options.sync_db);
+        // A pull takes only files named as databases, so any other would be passed over in silence too.
+        if (!has_db_extension(*options.sync_db))
+            return fail("Sync db path is not a database: {}", *options.sync_db);
     }
     return SyncSpec{.path = sync_dir,
                     .path_db = options.sync_db,

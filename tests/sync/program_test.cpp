@@ -84,14 +84,24 @@ TEST_F(SyncProgram, NeverSwapsASyncDirThatIsNotUnicodeForTheDefault) {
 
 TEST_F(SyncProgram, FailsEveryPassNarrowedToASyncDbThatIsNotThere) {
     put_history(shared / "peer" / "sync.db", {1});
-    const fs::path missing = shared / "nobody" / "sync.db";
-    const std::string refusal =
-        "Error: " + quoted_text("Sync db path does not exist: " + platform::path_display(missing)) + "\n";
-    for (const char* mode : {"pull", "both", "push"}) {
-        const Outcome outcome =
-            run(laptop.command({"sync", "--mode", mode, "--sync-db", platform::path_bytes(missing)}));
-        EXPECT_EQ(outcome.exit_code, 1U) << mode;
-        EXPECT_EQ(outcome.err, refusal) << mode;
+    put_file(shared / "notes.txt", "not a database");
+    const struct {
+        fs::path named;
+        const char* refusal;
+    } cases[] = {
+        {shared / "nobody" / "sync.db", "Sync db path does not exist: "},
+        {shared / "peer", "Sync db path is not a file: "},
+        {shared, "Sync db path is not a file: "},
+        {shared / "notes.txt", "Sync db path is not a database: "},
+    };
+    for (const auto& [named, refusal] : cases) {
+        const std::string error = "Error: " + quoted_text(refusal + platform::path_display(named)) + "\n";
+        for (const char* mode : {"pull", "both", "push"}) {
+            const Outcome outcome =
+                run(laptop.command({"sync", "--mode", mode, "--sync-db", platform::path_bytes(named)}));
+            EXPECT_EQ(outcome.exit_code, 1U) << mode << " " << refusal;
+            EXPECT_EQ(outcome.err, error) << mode;
+        }
     }
     EXPECT_FALSE(platform::path_exists(laptop.staging()));
 
