@@ -224,6 +224,29 @@ TEST_F(WindowMode, EitherModeSaysThatItWaitsForAnotherProgramAndServesOnceThatLe
     }
 }
 
+// That wait has written nothing, and a stop gives it up at once, as the daemon does.
+TEST_F(WindowMode, EitherModeEndsWithOneWhenStoppedWhileItWaitsForAnotherProgram) {
+    desktop.write(home.desktop_config(), desktop::user_config_text({}));
+    const auto database = home.server_dir() / "sqlite.db";
+    desktop.write(database, "");
+    auto holder = must(datastore::sqlite::Connection::open(database, datastore::sqlite::Access::Create));
+    must(holder.execute_batch("PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE IF NOT EXISTS held (x)"));
+    const std::string said =
+        fmt::format("Error: stopped while waiting for database {}, which another program holds\n", database);
+    for (const Arguments& arguments : {Arguments{}, Arguments{"--mini"}}) {
+        for (const bool interrupt : {false, true}) {
+            Program app(desktop.command(arguments));
+            desktop.wait_until_shown(kDashboard);
+            if (interrupt) app.interrupt();
+            const Outcome outcome = interrupt ? app.wait() : app.stop();
+            EXPECT_EQ(outcome.exit_code, 1U) << arguments.size() << interrupt;
+            EXPECT_THAT(outcome.err, HasSubstr(said));
+            desktop.wait_until_shown(kDashboard, false);
+        }
+    }
+    EXPECT_FALSE(answers(desktop.port()));
+}
+
 TEST_F(WindowMode, LosesNoEventWhenTheDisplayGoesAway) {
     Program app = start_with_page(R"(report("ready", true);)");
     reported("ready");

@@ -13,6 +13,7 @@ BackgroundPreparation::BackgroundPreparation(UserConfig config, CliArgs args)
                                }};
           auto outcome = prepare_server(config, args, wait);
           std::unique_lock lock(mutex_);
+          ended_ = true;
           outcome_ = std::move(outcome);
           changed_.notify_all();
           if (toolkit_) hand_on(lock);
@@ -25,7 +26,7 @@ BackgroundPreparation::~BackgroundPreparation() {
 
 std::optional<BackgroundPreparation::Outcome> BackgroundPreparation::outcome_unless_waiting() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return outcome_ || waiting_for_; });
+    changed_.wait(lock, [this] { return outcome_ || (waiting_for_ && !given_up_); });
     if (!outcome_) return std::nullopt;
     return std::exchange(outcome_, std::nullopt);
 }
@@ -40,6 +41,20 @@ void BackgroundPreparation::when_done(Toolkit& toolkit, std::function<void(Outco
     toolkit_ = &toolkit;
     take_ = std::move(take);
     if (outcome_) hand_on(lock);
+}
+
+bool BackgroundPreparation::give_up() {
+    const std::lock_guard lock(mutex_);
+    if (ended_) return false;
+    given_up_ = true;
+    give_up_.request_stop();
+    changed_.notify_all();
+    return true;
+}
+
+bool BackgroundPreparation::given_up() {
+    const std::lock_guard lock(mutex_);
+    return given_up_;
 }
 
 // A task is copied, and the outcome cannot be.

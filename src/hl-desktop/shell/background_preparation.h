@@ -28,13 +28,20 @@ public:
     ~BackgroundPreparation();
 
     // Blocks until the preparation has ended, or has begun to wait for another program: none then, and
-    // `waiting_for` names the database.
+    // `waiting_for` names the database. Once it has been given up there is no wait to show, and it blocks
+    // until the end, which then comes soon.
     [[nodiscard]] std::optional<Outcome> outcome_unless_waiting();
     [[nodiscard]] std::filesystem::path waiting_for();
 
     // After none: `take` gets the outcome from the event loop once it is there. Not at all once the loop has
     // ended.
     void when_done(Toolkit& toolkit, std::function<void(Outcome)> take);
+
+    // For a stop request, from any thread: a wait for another program then ends, and the outcome is "Error:
+    // stopped while waiting for database …". False when the preparation had already ended, and a stop
+    // then has to go to what it started.
+    bool give_up();
+    [[nodiscard]] bool given_up();
 
 private:
     void hand_on(std::unique_lock<std::mutex>& lock);
@@ -44,6 +51,8 @@ private:
     std::condition_variable changed_;
     std::optional<Outcome> outcome_;
     std::optional<std::filesystem::path> waiting_for_;
+    bool ended_ = false;
+    bool given_up_ = false;
     Toolkit* toolkit_ = nullptr;
     std::function<void(Outcome)> take_;
     std::thread thread_;  // last, since it uses all the above

@@ -1,4 +1,6 @@
 // Both modes with their real server, datastore and module manager, on a desktop that only takes notes.
+#include <csignal>
+
 #include "hl-datastore/sqlite.h"
 #include "hl-desktop/shell/autostart/fake_login_entries_test.h"
 #include "hl-desktop/shell/mini_mode.h"
@@ -175,6 +177,23 @@ TEST_F(ModeTest, WindowModeSaysThatItWaitsForAnotherProgramAndStartsOnceThatLets
     toolkit.run_until([this] { return !toolkit.tooltip.empty(); });
     EXPECT_EQ(toolkit.windows.at("main").state, "shown");
     EXPECT_EQ(test::http_get(*args.port, "/api/0/info").status, 200);
+}
+
+// The wait has written nothing, so a stop gives it up at once, as the daemon does.
+TEST_F(ModeTest, WindowModeEndsWithOneWhenStoppedWhileItWaitsForAnotherProgram) {
+    const auto database = home.server_dir() / "sqlite.db";
+    write(database, "");
+    auto holder = must(datastore::sqlite::Connection::open(database, datastore::sqlite::Access::ReadWrite));
+    must(holder.execute_batch("PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE held (x)"));
+
+    const WindowMode mode = start_windows();
+    ASSERT_EQ(toolkit.dialogs.size(), 1U);
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    toolkit.run_until([this] { return toolkit.ending.has_value(); });
+    EXPECT_EQ(toolkit.ending, (Ending{.exit_code = 1}));
+    EXPECT_TRUE(log.wait_for(
+        fmt::format("Error: stopped while waiting for database {}, which another program holds", database)));
+    EXPECT_TRUE(toolkit.tooltip.empty() && toolkit.windows.empty());
 }
 
 TEST_F(ModeTest, MiniModeGivesTheApiKeyToTheBrowserAndNeverToTheLog) {

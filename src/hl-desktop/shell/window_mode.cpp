@@ -8,6 +8,7 @@
 #include "hl-desktop/shell/context/window_names.h"
 #include "hl-desktop/shell/windows/module_alert_window.h"
 #include "hl-desktop/shell/windows/start_refusal.h"
+#include "hl-platform/console.h"
 #include "hl-platform/path.h"
 #include "hl-platform/process.h"
 #include "hl-server/version.h"
@@ -41,11 +42,12 @@ void WindowMode::setup_app(const CliArgs& args) {
     autostart_.sync_autostart_at_startup(loaded_.first_run);
 
     preparation_.emplace(config, args);
+    // The preparation may wait for another program for hours, and a stop meanwhile must end that wait.
+    listen_for_stop();
     if (auto prepared = preparation_->outcome_unless_waiting())
         return start_serving(args, std::move(*prepared));
     // Until then there is no tray and no window, and a user would take the program for broken.
     waiting_ = true;
-    listen_for_stop();
     show_waiting(toolkit_, preparation_->waiting_for(),
                  name_with_profile(context_.config.product_name, args.profile));
     preparation_->when_done(toolkit_, [this, args](BackgroundPreparation::Outcome prepared) {
@@ -56,6 +58,13 @@ void WindowMode::setup_app(const CliArgs& args) {
 void WindowMode::start_serving(const CliArgs& args, BackgroundPreparation::Outcome prepared) {
     const UserConfig& config = loaded_.config;
     waiting_ = false;
+    const bool stopped = preparation_->given_up();
+    if (!prepared && stopped) {
+        // As the daemon ends such a wait: nothing was written.
+        kLog.error("{}", prepared.error().message);
+        platform::print_error_line("{}", prepared.error().message);
+        return toolkit_.leave({.exit_code = EXIT_FAILURE});
+    }
     if (!prepared) return stay_without_server(prepared.error());
     stop_listener_.reset();
     supporter_ = read_supporter_setting(prepared->datastore);
@@ -74,12 +83,16 @@ void WindowMode::start_serving(const CliArgs& args, BackgroundPreparation::Outco
     if (config.autostart.enabled && !config.autostart.minimized) show_dashboard(&Window::show);
     if (loaded_.first_run) show_first_run_welcome();
     updater_.check_for_updates(config.updates.auto_download);
+    // The stop came as the wait ended: it now stops the server in order.
+    if (stopped) toolkit_.leave({});
 }
 
 void WindowMode::listen_for_stop() {
     if (stop_listener_) return;
-    if (auto listener =
-            platform::StopListener::start([this] { toolkit_.post([this] { toolkit_.leave({}); }); })) {
+    const auto on_request = [this] {
+        if (!preparation_->give_up()) toolkit_.post([this] { toolkit_.leave({}); });
+    };
+    if (auto listener = platform::StopListener::start(on_request)) {
         stop_listener_.emplace(std::move(*listener));
     }
 }

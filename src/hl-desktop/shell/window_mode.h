@@ -70,8 +70,9 @@ private:
     bool supporter_ = false;
     bool waiting_ = false;  // for another program that holds the database; the dashboard comes after
     std::optional<Tray> tray_;
-    std::optional<platform::StopListener> stop_listener_;  // only without a server, which has its own
     std::optional<BackgroundPreparation> preparation_;
+    // Only without a server, which has its own. It may call on the preparation, so it ends first.
+    std::optional<platform::StopListener> stop_listener_;
     std::optional<Services> services_;  // last, so that it is the first to end
 };
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <cstdlib>
+#include <mutex>
 
 #include "hl-desktop/logging.h"
 #include "hl-desktop/shell/background_preparation.h"
@@ -25,47 +26,75 @@ using MiniOutcome = Result<MiniPreparation, PreparationError>;
 int run_mini(const CliArgs& args, const AppConfig& config) {
     auto loaded = load_config_or_say_why();
     std::optional<BackgroundPreparation> preparation;
+    std::optional<QtToolkit> toolkit;
+    std::optional<MiniMode> mode;
+    // Only while there is no server, which has its own. The preparation may wait for another program for
+    // hours, and a stop meanwhile must end that wait.
+    std::optional<platform::StopListener> stop;
+    // A request that comes after the preparation but before the toolkit is kept for it.
+    std::mutex stopping;
+    bool stop_pending = false;
+    const auto on_request = [&] {
+        if (preparation->give_up()) return;
+        const std::lock_guard lock(stopping);
+        if (!toolkit)
+            stop_pending = true;
+        else
+            toolkit->post([&] { toolkit->leave({}); });
+    };
     std::optional<MiniOutcome> outcome;
     if (!loaded) {
         outcome = fail(PreparationError{std::move(loaded.error()), PreparationError::Kind::Configuration});
-    } else if (auto prepared = preparation.emplace(loaded->config, args).outcome_unless_waiting()) {
-        outcome = mini_preparation(*loaded, std::move(*prepared));
+    } else {
+        preparation.emplace(loaded->config, args);
+        if (auto listener = platform::StopListener::start(on_request)) stop.emplace(std::move(*listener));
+        if (auto prepared = preparation->outcome_unless_waiting())
+            outcome = mini_preparation(*loaded, std::move(*prepared));
     }
-    // Only a refusal is worth a display: the others are on standard error.
-    if (outcome && !*outcome && outcome->error().kind == PreparationError::Kind::Other) return EXIT_FAILURE;
+    // Only a refusal is worth a display: the others are on standard error, a stop's among them.
+    if (outcome && !*outcome && outcome->error().kind == PreparationError::Kind::Other) {
+        stop.reset();
+        return EXIT_FAILURE;
+    }
 
     // Mini mode shows its pages in the user's browser.
-    QtToolkit toolkit(config, QtToolkit::WebPages::Never);
-    std::optional<MiniMode> mode;
-    std::optional<platform::StopListener> stop;  // only while there is no server
+    {
+        const std::lock_guard lock(stopping);
+        toolkit.emplace(config, QtToolkit::WebPages::Never);
+        if (stop_pending) toolkit->post([&] { toolkit->leave({}); });
+    }
     const auto start = [&](MiniOutcome started) {
+        const bool stopped = preparation && preparation->given_up();
         if (started) {
             stop.reset();  // the server has its own
-            mode.emplace(toolkit, args, config, std::move(*started));
+            mode.emplace(*toolkit, args, config, std::move(*started));
+            // The stop came as the wait ended: it now stops the server in order.
+            if (stopped) toolkit->leave({});
             return;
         }
+        // Already on standard error and in the log, as the daemon says it.
+        if (stopped) return toolkit->leave({.exit_code = EXIT_FAILURE});
         const bool is_fatal = started.error().kind == PreparationError::Kind::Configuration;
-        show_start_refusal(toolkit, std::move(started.error().message),
+        show_start_refusal(*toolkit, std::move(started.error().message),
                            is_fatal ? program::kFatalExitCode : EXIT_FAILURE);
     };
     if (outcome) {
         start(std::move(*outcome));
     } else {
-        if (auto listener = platform::StopListener::start([&] { toolkit.post([&] { toolkit.leave({}); }); }))
-            stop.emplace(std::move(*listener));
-        show_waiting(toolkit, preparation->waiting_for(),
+        show_waiting(*toolkit, preparation->waiting_for(),
                      name_with_profile(config.product_name, args.profile));
-        preparation->when_done(toolkit, [&](BackgroundPreparation::Outcome prepared) {
+        preparation->when_done(*toolkit, [&](BackgroundPreparation::Outcome prepared) {
             start(mini_preparation(*loaded, std::move(prepared)));
         });
     }
     bool datastore_closed = true;
     const int exit_code = toolkit
-                              .run([&] {
+                              ->run([&] {
                                   if (mode) datastore_closed = mode->stop_services();
                                   mode.reset();
                               })
                               .exit_code;
+    stop.reset();
     preparation.reset();  // before the toolkit, to which it may still post
     return datastore_closed ? exit_code : EXIT_FAILURE;
 }
