@@ -83,7 +83,7 @@ int run_daemon(const CliArgs& args) {
         stop.stop_requested() ? Result<>() : serve(*prepared, user_config, stop.get_token());
     const Result<> closed =
         shutdown_datastore(prepared->server.datastore, std::move(prepared->server.database_lock));
-    if (!closed) print_error_line("Error: {}", closed.error());
+    if (!closed) print_shutdown_failure(closed.error());
     return outcome && closed ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 

@@ -3,7 +3,9 @@
 #include <future>
 #include <thread>
 
+#include "hl-base/text.h"
 #include "hl-desktop/logging.h"
+#include "hl-platform/console.h"
 
 namespace hl::desktop {
 namespace {
@@ -77,10 +79,16 @@ Result<> shutdown_datastore(const datastore::DatastoreHandle& datastore, server:
     const auto outcome = closed.get();
     if (!outcome) {
         auto unfinished = unfinished_shutdown(fmt::format("{}", outcome.error()));
-        HL_TRY(report_lost_writes(datastore));
+        // Both are failures of their own, and the user must hear of both.
+        if (const auto lost = report_lost_writes(datastore); !lost)
+            return fail("{}\n{}", unfinished.error(), lost.error());
         return unfinished;
     }
     return report_lost_writes(datastore);
+}
+
+void print_shutdown_failure(std::string_view failure) {
+    for (const std::string_view line : split(failure, "\n")) platform::print_error_line("Error: {}", line);
 }
 
 }  // namespace hl::desktop

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <string_view>
 
 #include "hl-base/result.h"
 #include "hl-datastore/datastore.h"
@@ -46,10 +47,13 @@ private:
 
 // Commits and closes. The error, which is logged too, says that this failed or took longer than `patience` (a
 // stuck disk must not keep the program from ending), or that writes which had been answered as stored were
-// lost. `database_lock` is let go once the datastore has closed,
+// lost; when both hold, it has a line for each. `database_lock` is let go once the datastore has closed,
 // also when that comes after the time-out, so that no next server opens the file while this one may still
 // write.
 Result<> shutdown_datastore(const datastore::DatastoreHandle& datastore, server::DatabaseLock database_lock,
                             std::chrono::milliseconds patience = std::chrono::seconds(5));
+
+// On standard error, each of its failures on a line of its own.
+void print_shutdown_failure(std::string_view failure);
 
 }  // namespace hl::desktop

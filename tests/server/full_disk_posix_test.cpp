@@ -74,5 +74,27 @@ TEST(FullDisk, NoWriteIsAnsweredAsStoredThatIsThenLostUnsaid) {
     EXPECT_EQ(static_cast<int>(stored.as_array()->size()), answered - lost);
 }
 
+// A disk that is still full at the stop keeps the last commit from closing the store as well.
+TEST(FullDisk, AStopOnAFullDiskSaysBothThatTheStoreDidNotCloseAndHowManyWritesWereLost) {
+    const TempHome home;
+    Daemon daemon(home);
+    const std::uint16_t port = daemon.port();
+    ASSERT_EQ(http_post(port, "/api/0/buckets/window",
+                        R"({"type":"currentwindow","client":"test","hostname":"host"})")
+                  .status,
+              200);
+    int second = 0;
+    for (; second < 20; ++second) ASSERT_EQ(post_event(port, second).status, 200);
+    limit_file_size(daemon.program().id(), std::filesystem::file_size(home.server_dir() / "sqlite.db-wal"));
+    // Fewer than a batch: they wait for the commit that the stop makes.
+    for (const int last = second + 5; second < last; ++second)
+        ASSERT_EQ(post_event(port, second).status, 200);
+
+    const Outcome stopped = daemon.stop();
+    EXPECT_EQ(stopped.exit_code, 1U);
+    EXPECT_THAT(stopped.err, HasSubstr("Error: Database shutdown did not finish: "));
+    EXPECT_THAT(stopped.err, HasSubstr(kLostWrites));
+}
+
 }  // namespace
 }  // namespace hl::test

@@ -2,7 +2,6 @@
 
 #include "hl-desktop/modules.h"
 #include "hl-desktop/settings.h"
-#include "hl-platform/console.h"
 
 namespace hl::desktop {
 
@@ -28,7 +27,7 @@ bool Services::stop() {
     server_.stop();
     server_watch_.join();
     const Result<> closed = shutdown_datastore(datastore_, std::move(database_lock_));
-    if (!closed) platform::print_error_line("Error: {}", closed.error());
+    if (!closed) print_shutdown_failure(closed.error());
     closed_ = closed.has_value();
     return closed_;
 }
