@@ -1,6 +1,4 @@
 // Both modes with their real server, datastore and module manager, on a desktop that only takes notes.
-#include <csignal>
-
 #include "hl-datastore/sqlite.h"
 #include "hl-desktop/shell/autostart/fake_login_entries_test.h"
 #include "hl-desktop/shell/mini_mode.h"
@@ -8,9 +6,11 @@
 #include "hl-desktop/shell/windows/fake_toolkit_test.h"
 #include "hl-http/listener.h"
 #include "hl-platform/file_system.h"
+#include "hl-platform/process.h"
 #include "support/http.h"
 #include "support/log_capture.h"
 #include "support/program.h"
+#include "support/program_system.h"
 #include "support/results.h"
 
 namespace hl::desktop {
@@ -188,7 +188,8 @@ TEST_F(ModeTest, WindowModeEndsWithOneWhenStoppedWhileItWaitsForAnotherProgram) 
 
     const WindowMode mode = start_windows();
     ASSERT_EQ(toolkit.dialogs.size(), 1U);
-    ASSERT_EQ(std::raise(SIGTERM), 0);
+    // As Ctrl+C does: a console that closes would end this process on Windows.
+    test::send_stop_request(platform::process_id(), test::StopRequest::Interrupt);
     toolkit.run_until([this] { return toolkit.ending.has_value(); });
     EXPECT_EQ(toolkit.ending, (Ending{.exit_code = 1}));
     EXPECT_TRUE(log.wait_for(
