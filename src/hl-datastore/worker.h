@@ -127,11 +127,11 @@ private:
     std::optional<Request> postponed_;  // a long request that waits for the commit before it
     std::atomic<std::uint64_t> failed_commits_ = 0;
     std::atomic<std::uint64_t> lost_answered_events_ = 0;
+    // What the commits since the last failure have written, in events: a write without events counts as one.
+    std::uint64_t committed_since_failure_ = 0;
     // From a failed commit until commits have written more than a batch again, each write waits for its
     // commit, since the next may fail too.
     bool commits_fail_ = false;
-    // What the commits since the last failure have written, in events: a write without events counts as one.
-    std::uint64_t committed_since_failure_ = 0;
     // A transaction whose COMMIT failed and that SQLite kept open: it is committed again, not begun again.
     bool transaction_kept_ = false;
     // Of the transaction under way.
