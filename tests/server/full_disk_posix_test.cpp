@@ -22,20 +22,30 @@ HttpReply import_event(std::uint16_t port, int second) {
                     event_at(second)));
 }
 
-TEST(FullDisk, NoWriteIsAnsweredAsStoredThatIsThenLostUnsaid) {
-    const TempHome home;
-    Daemon daemon(home);
-    const std::uint16_t port = daemon.port();
+// A bucket to write to, made while the disk has room.
+void create_window_bucket(std::uint16_t port) {
     ASSERT_EQ(http_post(port, "/api/0/buckets/window",
                         R"({"type":"currentwindow","client":"test","hostname":"host"})")
                   .status,
               200);
+}
+
+// The disk fills at the size that the log has reached, so that the next commit cannot grow it.
+void fill_disk(Daemon& daemon, const TempHome& home) {
+    limit_file_size(daemon.program().id(), std::filesystem::file_size(home.server_dir() / "sqlite.db-wal"));
+}
+
+TEST(FullDisk, NoWriteIsAnsweredAsStoredThatIsThenLostUnsaid) {
+    const TempHome home;
+    Daemon daemon(home);
+    const std::uint16_t port = daemon.port();
+    ASSERT_NO_FATAL_FAILURE(create_window_bucket(port));
     int second = 0;
     int answered = 0;
     for (; second < 150; ++second) answered += post_event(port, second).status == 200 ? 1 : 0;
     ASSERT_EQ(answered, 150);
 
-    limit_file_size(daemon.program().id(), std::filesystem::file_size(home.server_dir() / "sqlite.db-wal"));
+    fill_disk(daemon, home);
     // The batch that is open when the disk fills is answered before its commit fails: the cost of batching.
     int answered_while_full = 0;
     while (answered_while_full <= 101 && post_event(port, second++).status == 200) ++answered_while_full;
@@ -79,13 +89,10 @@ TEST(FullDisk, AStopOnAFullDiskSaysBothThatTheStoreDidNotCloseAndHowManyWritesWe
     const TempHome home;
     Daemon daemon(home);
     const std::uint16_t port = daemon.port();
-    ASSERT_EQ(http_post(port, "/api/0/buckets/window",
-                        R"({"type":"currentwindow","client":"test","hostname":"host"})")
-                  .status,
-              200);
+    ASSERT_NO_FATAL_FAILURE(create_window_bucket(port));
     int second = 0;
     for (; second < 20; ++second) ASSERT_EQ(post_event(port, second).status, 200);
-    limit_file_size(daemon.program().id(), std::filesystem::file_size(home.server_dir() / "sqlite.db-wal"));
+    fill_disk(daemon, home);
     // Fewer than a batch: they wait for the commit that the stop makes.
     for (const int last = second + 5; second < last; ++second)
         ASSERT_EQ(post_event(port, second).status, 200);
