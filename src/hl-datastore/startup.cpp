@@ -5,6 +5,7 @@
 #include "hl-datastore/key_value.h"
 #include "hl-datastore/legacy_import.h"
 #include "hl-datastore/log_targets.h"
+#include "hl-datastore/orphaned_log.h"
 #include "hl-datastore/read_only.h"
 #include "hl-datastore/schema.h"
 #include "hl-platform/file.h"
@@ -38,6 +39,9 @@ Result<Connection> open_in_mode(DatastoreOpenMode mode, const std::filesystem::p
             return Connection::open(":memory:", Access::Create)
                 .map_error(described_as("Failed to create in-memory datastore"));
         case DatastoreOpenMode::File:
+            if (auto refused = refuse_orphaned_log(path); !refused) {
+                return fail("Failed to create datastore: {}", refused.error());
+            }
             return Connection::open(path, Access::Create)
                 .map_error(described_as("Failed to create datastore"))
                 .and_then([&](Connection connection) { return writable(std::move(connection), path); });

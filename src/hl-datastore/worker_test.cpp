@@ -240,7 +240,10 @@ TEST(Worker, OneThatCannotStartSaysWhyAndFailsItsRequests) {
     const DatabaseFile file;
     must(platform::write_file(file.sibling("text"), std::string(1000, 'x')));
     file.execute(kVersion1File);
+    // An empty log holds nothing; one with content is all that is left of a database that was moved away.
+    must(platform::write_file(file.sibling("new.db-wal"), ""));
     EXPECT_TRUE(spawn_datastore_worker(DatastoreOpenMode::File, file.sibling("new.db")).wait_until_open());
+    must(platform::write_file(file.sibling("moved.db-wal"), std::string(4000, 'w')));
     const struct {
         DatastoreOpenMode mode;
         std::filesystem::path path;
@@ -248,6 +251,8 @@ TEST(Worker, OneThatCannotStartSaysWhyAndFailsItsRequests) {
     } cases[] = {
         {DatastoreOpenMode::File, file.sibling("no/folder.db"), "Failed to create datastore: "},
         {DatastoreOpenMode::File, file.sibling("text"), "Failed to query journal_mode: "},
+        {DatastoreOpenMode::File, file.sibling("moved.db"),
+         "Failed to create datastore: it is missing, but its write-ahead log "},
         {DatastoreOpenMode::ReadOnly, file.sibling("missing"), "Failed to open datastore read-only: "},
         {DatastoreOpenMode::Reader, file.sibling("missing"), "Failed to open datastore reader: "},
         {DatastoreOpenMode::Reader, file.path(), "Failed to load the datastore: OldDbVersion("},
@@ -264,6 +269,8 @@ TEST(Worker, OneThatCannotStartSaysWhyAndFailsItsRequests) {
         EXPECT_EQ(log.count(fmt::format("ERROR hl_datastore::worker: {}", reason)), 1) << reason;
         EXPECT_EQ(log.count(fmt::format("Error closing database: {}", kGone)), 1);
     }
+    EXPECT_FALSE(platform::path_exists(file.sibling("moved.db")));
+    EXPECT_EQ(must(platform::read_file(file.sibling("moved.db-wal"))), std::string(4000, 'w'));
 }
 
 TEST(Worker, OneThatWaitsForTheWriteLockGivesUpWhenItsLastHandleGoes) {

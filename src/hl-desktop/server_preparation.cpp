@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "hl-base/percent.h"
+#include "hl-datastore/orphaned_log.h"
 #include "hl-desktop/logging.h"
 #include "hl-desktop/settings.h"
 #include "hl-platform/environment.h"
@@ -183,6 +184,9 @@ Result<ServerSite, PreparationError> find_server_site(const UserConfig& user_con
     HL_TRY_ASSIGN(fs::path database,
                   check_database_path(server::database_file_path(args.profile), args).map_error(plain));
     HL_TRY_ASSIGN(server::DatabaseLock lock, lock_database(database, args));
+    // Before the recovery, which may restore a database under that log, and the import, which may create one.
+    HL_TRY(datastore::refuse_orphaned_log(database).map_error(
+        [&](const std::string& reason) { return cannot_open(database, reason); }));
     server::HLConfig config = server::load_server_config(args.profile);
     config.port = port;
     server::recover_database_history(database, args.profile);

@@ -401,6 +401,67 @@ TEST(DesktopDaemon, ADatabaseThatAHardLinkReachesIsServedThroughNoName) {
     EXPECT_EQ(http_get(next.port(), "/api/0/buckets/b").status, 200);
 }
 
+// A killed server's last commits wait in the log beside the database's name. A start that created a database
+// there would have SQLite throw that log away; only the database that was moved away can take it back.
+TEST(DesktopDaemon, RefusesADatabaseThatIsMissingBesideALogThatHoldsItsWrites) {
+    enum class Move { AfterTheKill, UnderTheRunningServer };
+    for (const std::string profile : {"default", "a"}) {
+        for (const Move move : {Move::AfterTheKill, Move::UnderTheRunningServer}) {
+            SCOPED_TRACE(fmt::format("{} {}", profile, static_cast<int>(move)));
+            const TempHome home;
+            const Arguments arguments = profile == "default" ? Arguments{} : Arguments{"--profile", profile};
+            const std::filesystem::path database =
+                (profile == "default" ? home.local_app_data() / "horalog"
+                                      : home.local_app_data() / ("horalog-" + profile)) /
+                "hl-server" / "sqlite.db";
+            const std::filesystem::path log = database.string() + "-wal";
+            const std::filesystem::path backup = home.path() / "backup.db";
+            Daemon daemon(home, arguments);
+            ASSERT_EQ(http_post(daemon.port(), "/api/0/buckets/b",
+                                R"({"type":"general.stopwatch","client":"c","hostname":"h"})")
+                          .status,
+                      200);
+            for (int second = 0; second < 50; ++second) {
+                const auto event = fmt::format(R"([{{"timestamp":"{}","data":{{}}}}])",
+                                               format_timestamp_json(Timestamp::from_unix_seconds(second)));
+                ASSERT_EQ(http_post(daemon.port(), "/api/0/buckets/b/events", event).status, 200);
+            }
+            if (move == Move::UnderTheRunningServer) {
+                // Windows renames no database that SQLite holds open.
+                if (const auto moved = platform::rename_path(database, backup); !moved) {
+                    daemon.kill();
+                    GTEST_SKIP() << moved.error().text();
+                }
+                daemon.kill();
+            } else {
+                daemon.kill();
+                must(platform::rename_path(database, backup));
+            }
+            const std::string written = must(platform::read_file(log));
+            ASSERT_FALSE(written.empty());
+
+            for (int start = 0; start < 2; ++start) {
+                const Outcome refused = run_refused(home, free_port(), arguments);
+                EXPECT_EQ(refused.exit_code, 1U);
+                EXPECT_EQ(
+                    refused.err,
+                    fmt::format("Error: database {0} cannot be opened: it is missing, but its write-ahead "
+                                "log {1} is not empty: it holds writes of a database that was moved or "
+                                "removed, which a new database would throw away. Put that database back "
+                                "as {0} and start again; to start afresh without those writes, move {1} "
+                                "away first\n",
+                                database, log));
+                EXPECT_FALSE(platform::path_exists(database));
+                EXPECT_EQ(must(platform::read_file(log)), written);
+            }
+
+            must(platform::rename_path(backup, database));
+            daemon.start();
+            EXPECT_EQ(http_get(daemon.port(), "/api/0/buckets/b/events/count").body, "50");
+        }
+    }
+}
+
 // The checks of a start cannot see a name that the file took under a running server, and the lock file beside
 // the new name is another; the lock of the file's identity goes with it. The default profile's database is
 // there before the datastore opens it, another profile's is created by the datastore.
