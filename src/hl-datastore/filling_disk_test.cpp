@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "hl-datastore/file_layer.h"
 #include "hl-datastore/fixture_test.h"
 
 namespace hl::datastore {
@@ -62,6 +63,8 @@ int open_file(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
 
 sqlite3_vfs& filling_vfs() {
     static sqlite3_vfs vfs = [] {
+        // Over the store's own layer, which stays the default once this one is taken away again.
+        sqlite::use_own_file_layer();
         system_vfs = sqlite3_vfs_find(nullptr);
         sqlite3_vfs copy = *system_vfs;
         copy.zName = "filling-disk";

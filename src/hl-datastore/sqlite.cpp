@@ -9,6 +9,7 @@
 #include "hl-base/scope_exit.h"
 #include "hl-base/text.h"
 #include "hl-base/utf8.h"
+#include "hl-datastore/file_layer.h"
 #include "hl-platform/path.h"
 
 namespace hl::datastore::sqlite {
@@ -244,6 +245,7 @@ SqlResult<Connection> Connection::open(const std::filesystem::path& path, Access
                                        std::chrono::milliseconds busy_timeout) {
     // SQLite would otherwise take a process-wide lock for every allocation, to count bytes that nobody reads.
     [[maybe_unused]] static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    use_own_file_layer();
 
     sqlite3* handle = nullptr;
     const int code = sqlite3_open_v2(platform::path_bytes(path).c_str(), &handle,
