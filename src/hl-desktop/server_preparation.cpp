@@ -192,7 +192,7 @@ Result<ServerSite, PreparationError> find_server_site(const UserConfig& user_con
     server::recover_database_history(database, args.profile);
     import_legacy_database(database, args, waiting_as(wait, database));
     // The import or the recovery may have created the file since.
-    HL_TRY(lock.check_file().map_error(lock_failure(database, args)));
+    HL_TRY(lock.lock_file_identity().map_error(lock_failure(database, args)));
     return ServerSite{std::move(config), std::move(database), std::move(lock)};
 }
 
@@ -202,7 +202,7 @@ Result<datastore::DatastoreHandle, PreparationError> open_locked_datastore(Serve
                                                                            const CliArgs& args,
                                                                            const StoreWait& wait) {
     HL_TRY_ASSIGN(auto datastore, open_datastore(site.database, wait));
-    if (auto locked = site.database_lock.check_file(); !locked) {
+    if (auto locked = site.database_lock.lock_file_identity(); !locked) {
         datastore.close();
         return fail(lock_failure(site.database, args)(locked.error()));
     }

@@ -135,11 +135,11 @@ Result<MigrationLock, DatabaseLockError> lock_for_migration(const fs::path& data
 Result<DatabaseLock, DatabaseLockError> DatabaseLock::take(const fs::path& database) {
     HL_TRY_ASSIGN(platform::File name_lock, lock_name(database, DatabaseHolder::Server));
     DatabaseLock lock(database, std::move(name_lock));
-    HL_TRY(lock.check_file());
+    HL_TRY(lock.lock_file_identity());
     return lock;
 }
 
-Result<void, DatabaseLockError> DatabaseLock::check_file() {
+Result<void, DatabaseLockError> DatabaseLock::lock_file_identity() {
     // Anything but a file is left to the datastore to refuse.
     if (!platform::is_file(database_)) return {};
     HL_TRY(refuse_second_names(database_));

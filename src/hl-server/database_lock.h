@@ -57,11 +57,12 @@ public:
     // has a second name.
     [[nodiscard]] static Result<DatabaseLock, DatabaseLockError> take(const std::filesystem::path& database);
 
-    // Once the database is there, which the older database's import or the history recovery may have
-    // created since the lock was taken, refuses it when it has a second name and takes the lock of its
-    // identity; the datastore opens it next. A database that the datastore itself creates is checked again
-    // once it is open.
-    [[nodiscard]] Result<void, DatabaseLockError> check_file();
+    // Takes the lock of the database file's identity, and first refuses the file when it has a second name;
+    // while there is no file yet, does nothing. The older database's import or the history recovery may have
+    // created it since the lock was taken, so this comes right before the datastore opens it, and again once
+    // the datastore is open, for a file that it created itself. A file that took the place of the one whose
+    // identity is held gets its own lock.
+    [[nodiscard]] Result<void, DatabaseLockError> lock_file_identity();
 
 private:
     struct IdentityLock {

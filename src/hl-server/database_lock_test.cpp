@@ -66,9 +66,9 @@ TEST(DatabaseLock, RefusesADatabaseThatASecondHardLinkReaches) {
     const fs::path later = dir / "later" / "sqlite.db";
     must(platform::create_folders(later.parent_path()));
     auto lock = must(DatabaseLock::take(later));
-    must(lock.check_file());
+    must(lock.lock_file_identity());
     fs::create_hard_link(database, later);
-    EXPECT_THAT(*lock.check_file().error().reason, HasSubstr("it has 3 hard links"));
+    EXPECT_THAT(*lock.lock_file_identity().error().reason, HasSubstr("it has 3 hard links"));
 
     fs::remove(dir / "b" / "sqlite.db");
     fs::remove(later);
@@ -122,7 +122,7 @@ TEST(DatabaseLock, ASecondServerMeetsTheFirstThroughANameThatTheFileTookLater) {
         auto server = must(DatabaseLock::take(first));
         if (move == Move::RenameOfAFileCreatedLater) {
             must(platform::write_file(first, ""));
-            must(server.check_file());
+            must(server.lock_file_identity());
         }
         if (move == Move::LinkThenRemove) {
             fs::create_hard_link(first, second);
