@@ -3,6 +3,7 @@
 #include "hl-platform/file_system.h"
 #include "hl-platform/path.h"
 #include "hl-sync/engine/pass.h"
+#include "hl-sync/folder/discovery.h"
 #include "hl-sync/folder/paths.h"
 #include "hl-sync/program_log.h"
 #include "hl-sync/report/report_file.h"
@@ -45,6 +46,25 @@ Result<> push_local_data(const HlClient& client, const fs::path& sync_dir, SyncR
     return {};
 }
 
+// A pass reads only the databases in the device folders directly in the sync folder, and passes over any
+// other in silence.
+bool lies_in_device_folder(const fs::path& sync_dir, const fs::path& database) {
+    const std::optional<fs::path> below = path_below(sync_dir, database);
+    if (!below || std::distance(below->begin(), below->end()) != 2) return false;
+    const fs::path device_dir = sync_dir / *below->begin();
+    return !is_hidden(device_dir) && name_of(device_dir).has_value();
+}
+
+// The pass passes over this device's own databases in silence too, and only it tells which they are.
+Result<> check_sync_db_is_read(const HlClient& client, const SyncSpec& spec) {
+    if (!spec.path_db) return {};
+    HL_TRY_ASSIGN(const Info info, error_as_text(client.get_info()));
+    HL_TRY_ASSIGN(const PeerSelection selection, find_remotes(spec.path, info.device_id, spec.path_db));
+    if (!selection.selected.empty()) return {};
+    return fail("Sync db path is a database of this device ({}), which a pass does not pull: {}",
+                info.device_id, *spec.path_db);
+}
+
 }  // namespace
 
 Result<> pull_then_push(const HlClient& client, const fs::path& sync_dir, const NameList& hosts) {
@@ -77,6 +97,12 @@ Result<SyncSpec> make_sync_spec(const fs::path& sync_dir, const PassOptions& opt
         // A pull takes only files named as databases, so any other would be passed over in silence too.
         if (!has_db_extension(*options.sync_db))
             return fail("Sync db path is not a database: {}", *options.sync_db);
+        if (!lies_in_device_folder(sync_dir, *options.sync_db)) {
+            return fail(
+                "Sync db path is not in a device folder of the sync directory "
+                "(<sync dir>/<device id>/<name>.db), where a pass reads: {}",
+                *options.sync_db);
+        }
     }
     return SyncSpec{.path = sync_dir,
                     .path_db = options.sync_db,
@@ -85,6 +111,7 @@ Result<SyncSpec> make_sync_spec(const fs::path& sync_dir, const PassOptions& opt
 }
 
 Result<> run_recorded_pass(const HlClient& client, const SyncSpec& spec, SyncMode mode) {
+    HL_TRY(check_sync_db_is_read(client, spec));
     return run_sync_pass(client, spec, mode).map(record);
 }
 

@@ -85,6 +85,17 @@ TEST_F(SyncProgram, NeverSwapsASyncDirThatIsNotUnicodeForTheDefault) {
 TEST_F(SyncProgram, FailsEveryPassNarrowedToASyncDbThatIsNotThere) {
     put_history(shared / "peer" / "sync.db", {1});
     put_file(shared / "notes.txt", "not a database");
+    // Databases that a pass would pass over: beside the device folders, a level further down, in a folder
+    // that belongs to the replicating tool, and this device's own.
+    put_history(shared / "copy.db", {1});
+    put_history(shared / "host" / "peer" / "sync.db", {1});
+    put_file(shared / "garbage.db", std::string(100, '\x5a'));
+    put_history(shared / ".stversions" / "sync.db", {1});
+    put_history(laptop.staging(), {1});
+    const std::string staged = must(platform::read_file(laptop.staging()));
+    const char* const not_in_device_folder =
+        "Sync db path is not in a device folder of the sync directory (<sync dir>/<device id>/<name>.db), "
+        "where a pass reads: ";
     const struct {
         fs::path named;
         const char* refusal;
@@ -93,6 +104,12 @@ TEST_F(SyncProgram, FailsEveryPassNarrowedToASyncDbThatIsNotThere) {
         {shared / "peer", "Sync db path is not a file: "},
         {shared, "Sync db path is not a file: "},
         {shared / "notes.txt", "Sync db path is not a database: "},
+        {shared / "copy.db", not_in_device_folder},
+        {shared / "host" / "peer" / "sync.db", not_in_device_folder},
+        {shared / "garbage.db", not_in_device_folder},
+        {shared / ".stversions" / "sync.db", not_in_device_folder},
+        {laptop.staging(),
+         "Sync db path is a database of this device (laptop), which a pass does not pull: "},
     };
     for (const auto& [named, refusal] : cases) {
         const std::string error = "Error: " + quoted_text(refusal + platform::path_display(named)) + "\n";
@@ -103,7 +120,9 @@ TEST_F(SyncProgram, FailsEveryPassNarrowedToASyncDbThatIsNotThere) {
             EXPECT_EQ(outcome.err, error) << mode;
         }
     }
-    EXPECT_FALSE(platform::path_exists(laptop.staging()));
+    // No pass ran: the server has pulled nothing, and nothing was pushed.
+    EXPECT_EQ(laptop.buckets(), std::vector<std::string>());
+    EXPECT_EQ(must(platform::read_file(laptop.staging())), staged);
 
     laptop.hl_sync(
         {"sync", "--mode", "pull", "--sync-db", platform::path_bytes(shared / "peer" / "sync.db")});
