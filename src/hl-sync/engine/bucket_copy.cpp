@@ -11,6 +11,7 @@
 #include "hl-sync/engine/pager.h"
 #include "hl-sync/engine/reconcile.h"
 #include "hl-sync/engine/whole_events.h"
+#include "hl-sync/report/report_text.h"
 
 namespace hl::sync {
 namespace {
@@ -103,13 +104,23 @@ Result<BucketReport> sync_bucket(BucketRef source, BucketRef destination, std::o
         return fail("Event count of bucket '{}' shrank during sync ({} -> {})", destination.id, before,
                     after);
     }
-    if (after > before) {
-        kSyncLog.info("  = Synced {} new events", after - before);
+    // What the reconcile deleted without writing another in its place was removed; the rest of what the
+    // count gained, and of what those removals took from it, is new.
+    const std::int64_t removed = reconciled.deleted - reconciled.replaced;
+    BucketReport report{.bucket_id = std::string(destination.id),
+                        .events_new = std::max<std::int64_t>(after - before + removed, 0),
+                        .resumed_at = resume_point,
+                        .events_replaced = reconciled.replaced,
+                        .events_removed = removed};
+    if (report.events_new > 0 || report.events_replaced > 0 || report.events_removed > 0) {
+        kSyncLog.info("  = Synced {} new events{}", report.events_new,
+                      describe_edits({report.events_replaced, report.events_removed}));
     } else {
         kSyncLog.info("  ✓ Already up to date!");
-        if (resume_point) HL_TRY(warn_of_older_history(source, destination, after, start));
     }
-    return BucketReport{std::string(destination.id), std::max<std::int64_t>(after - before, 0), resume_point};
+    if (report.events_new == 0 && resume_point)
+        HL_TRY(warn_of_older_history(source, destination, after, start));
+    return report;
 }
 
 }  // namespace hl::sync

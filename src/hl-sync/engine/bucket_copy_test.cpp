@@ -214,9 +214,9 @@ TEST_P(BucketCopy, DeletesBesideATwinWithoutCallingItAShrink) {
     must(copy());
     const Events copied = source.events();
     source.remove(*std::ranges::find(copied, span(0, 7, "b").data, &Event::data)->id);
-    EXPECT_EQ(must(copy()).events_new, 0);
+    EXPECT_EQ(must(copy()), (BucketReport{.bucket_id = "b", .resumed_at = second(10), .events_removed = 1}));
     EXPECT_EQ(described(destination.events()), described({span(0, 5, "a"), span(9, 10, "c")}));
-    EXPECT_THAT(log.lines(), Contains(HasSubstr("Already up to date!")));
+    EXPECT_THAT(log.lines(), Contains(HasSubstr("  = Synced 0 new events, 0 replaced, 1 removed")));
 
     // Stopped between its inserts and its deletes, the reconcile is completed by the next pass.
     source.hold({span(0, 5, "y"), span(9, 10, "c")});
@@ -225,6 +225,24 @@ TEST_P(BucketCopy, DeletesBesideATwinWithoutCallingItAShrink) {
     destination.writes_left = 1'000'000;
     EXPECT_EQ(must(copy()).events_new, 0);
     expect_settles_at({span(0, 5, "y"), span(9, 10, "c")});
+}
+
+// Neither what an edit replaces nor what a deletion removes is new, and each is counted as what it is.
+TEST_P(BucketCopy, CountsWhatItWroteReplacedAndRemoved) {
+    const test::LogCapture log;
+    source.hold({span(0, 5, "a"), span(10, 15, "b"), span(10, 15, "c"), span(30, 40, "d")});
+    must(copy());
+    // An edit, the deletion of one of two events at one instant, and one filled in before the newest.
+    source.hold({span(0, 5, "edited"), span(10, 15, "b"), span(20, 25, "filled in"), span(30, 40, "d")});
+    EXPECT_EQ(must(copy()), (BucketReport{.bucket_id = "b",
+                                          .events_new = 1,
+                                          .resumed_at = second(40),
+                                          .events_replaced = 1,
+                                          .events_removed = 1}));
+    EXPECT_EQ(described(destination.events()), described(source.events()));
+    EXPECT_THAT(log.lines(), Contains(HasSubstr("  = Synced 1 new events, 1 replaced, 1 removed")));
+    EXPECT_EQ(must(copy()), (BucketReport{"b", 0, second(40)}));
+    EXPECT_THAT(log.lines().back(), HasSubstr("  ✓ Already up to date!"));
 }
 
 constexpr auto kRedactBanks =

@@ -304,6 +304,8 @@ Result<Reconciled> reconcile_boundary(BucketRef source, BucketRef destination, c
 
         Edit change = compare(instant, rules_known);
         if (!change.empty()) edited.push_back(timestamp);
+        reconciled.replaced +=
+            static_cast<std::int64_t>(std::min(change.missing.size(), change.stale.size()));
         count_duplicates(instant, change.missing);
         std::ranges::move(change.missing, std::back_inserter(edit.missing));
         std::ranges::move(change.stale, std::back_inserter(edit.stale));

@@ -12,6 +12,8 @@ struct Reconciled {
     // Of the source's events that reach the resume point, those that the destination held already.
     std::size_t duplicates = 0;
     std::int64_t deleted = 0;  // of the destination's events
+    // Of those deleted, the ones in whose place the source's form of their instant was written.
+    std::int64_t replaced = 0;
 };
 
 // Makes the destination hold what `sync_bucket` asks of the instants up to the start of its newest event,

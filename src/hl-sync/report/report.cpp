@@ -63,6 +63,24 @@ std::int64_t SyncReport::total_events() const {
     return wrapping_add(pulled_events(), events_new_in(pushed));
 }
 
+EditCounts SyncReport::pulled_edits() const {
+    EditCounts sum;
+    for (const PeerReport& peer : peers) {
+        const EditCounts edits = edits_in(peer.buckets);
+        sum = {wrapping_add(sum.replaced, edits.replaced), wrapping_add(sum.removed, edits.removed)};
+    }
+    return sum;
+}
+
+EditCounts edits_in(std::span<const BucketReport> buckets) {
+    EditCounts sum;
+    for (const BucketReport& bucket : buckets) {
+        sum = {wrapping_add(sum.replaced, bucket.events_replaced),
+               wrapping_add(sum.removed, bucket.events_removed)};
+    }
+    return sum;
+}
+
 std::int64_t events_new_in(std::span<const BucketReport> buckets) {
     std::int64_t sum = 0;
     for (const BucketReport& bucket : buckets) sum = wrapping_add(sum, bucket.events_new);

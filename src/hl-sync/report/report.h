@@ -15,9 +15,13 @@
 namespace hl::sync {
 
 struct BucketReport {
-    std::string bucket_id;  // in the destination
-    std::int64_t events_new = 0;
+    std::string bucket_id;                // in the destination
+    std::int64_t events_new = 0;          // written where they replace nothing
     std::optional<Timestamp> resumed_at;  // none when the bucket was copied from its beginning
+    // Of the destination's events: those in whose place the source's form of their instant was written, and
+    // those deleted without one. Reports written before these were counted hold none.
+    std::int64_t events_replaced = 0;
+    std::int64_t events_removed = 0;
 
     bool operator==(const BucketReport&) const = default;
 };
@@ -47,6 +51,14 @@ struct PeerReport {
     bool operator==(const PeerReport&) const = default;
 };
 
+// What the buckets' events that were there before became: replaced, or removed.
+struct EditCounts {
+    std::int64_t replaced = 0;
+    std::int64_t removed = 0;
+
+    [[nodiscard]] bool any() const { return replaced != 0 || removed != 0; }
+};
+
 // One pass, or several that were merged.
 struct SyncReport {
     // Of a pass that begins now.
@@ -64,6 +76,7 @@ struct SyncReport {
     // Of all peers, whatever became of them.
     [[nodiscard]] std::int64_t pulled_events() const;
     [[nodiscard]] std::int64_t total_events() const;
+    [[nodiscard]] EditCounts pulled_edits() const;
 
     Timestamp started;
     Timestamp finished;
@@ -76,5 +89,6 @@ struct SyncReport {
 };
 
 [[nodiscard]] std::int64_t events_new_in(std::span<const BucketReport> buckets);
+[[nodiscard]] EditCounts edits_in(std::span<const BucketReport> buckets);
 
 }  // namespace hl::sync

@@ -16,7 +16,8 @@ constexpr std::array<std::string_view, 3> kDetailMembers = {"", "reason", "error
 
 void write_bucket(json::Writer& out, const BucketReport& bucket) {
     out.begin_object().member("bucket_id", bucket.bucket_id).member("events_new", bucket.events_new);
-    out.member("resumed_at", bucket.resumed_at).end_object();
+    out.member("resumed_at", bucket.resumed_at).member("events_replaced", bucket.events_replaced);
+    out.member("events_removed", bucket.events_removed).end_object();
 }
 
 void write_outcome(json::Writer& out, const PeerOutcome& outcome) {
@@ -126,7 +127,9 @@ static bool read(json::Reader& in, PeerOutcome& outcome) {
 static bool read(json::Reader& in, BucketReport& bucket) {
     return read_record(in, "BucketReport", record::required("bucket_id", bucket.bucket_id),
                        record::required("events_new", bucket.events_new),
-                       record::nullable("resumed_at", bucket.resumed_at));
+                       record::nullable("resumed_at", bucket.resumed_at),
+                       record::defaulted("events_replaced", bucket.events_replaced),
+                       record::defaulted("events_removed", bucket.events_removed));
 }
 
 static bool read(json::Reader& in, PeerReport& peer) {

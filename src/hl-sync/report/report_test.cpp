@@ -14,6 +14,7 @@ namespace {
 using test::at;
 using test::error_of;
 using test::must;
+using testing::HasSubstr;
 using testing::StartsWith;
 
 SyncReport sample() {
@@ -60,6 +61,37 @@ pushed:
     EXPECT_THAT(render_last_pass({}), testing::EndsWith("(0 total)\npeers:    []\n"));
 }
 
+// An edit replaces what the destination held and a deletion removes it, neither of which is new.
+TEST(SyncReport, CountsWhatWasReplacedAndRemovedBesideWhatIsNew) {
+    SyncReport report = sample();
+    report.peers[0].buckets[0].events_replaced = 2;
+    report.peers[2].buckets[0].events_removed = 3;
+    report.pushed[0].events_removed = 1;
+    EXPECT_EQ(
+        format_pass_summary(report),
+        "Synced 7 events in from 1/3 peers (1 skipped, 1 failed), 2 replaced, 3 removed; pushed 7 events, 0 "
+        "replaced, 1 removed; one; two");
+    report.mode = SyncMode::Push;
+    report.warnings.clear();
+    EXPECT_EQ(format_pass_summary(report), "Pushed 7 new events across 2 bucket(s), 0 replaced, 1 removed");
+
+    const std::string block = render_last_pass(report);
+    EXPECT_THAT(block, HasSubstr("events:   7 pulled, 7 pushed (14 total)\n"
+                                 "replaced: 2 pulled, 0 pushed\n"
+                                 "removed:  3 pulled, 1 pushed\n"
+                                 "peers:\n"
+                                 "  laptop / d1  imported  +5 events, 2 replaced, 0 removed\n"));
+    EXPECT_THAT(block, HasSubstr("  w  +7 events, 0 replaced, 1 removed  resumed 2025-03-07T14:00:00+00:00\n"
+                                 "  afk  +0 events\n"));
+
+    EXPECT_EQ(must(parse_sync_report(must(serialize_sync_report(report)))), report);
+    // As a report written before these were counted holds them.
+    const SyncReport older = must(parse_sync_report(
+        R"({"started": "2025-01-01T00:00:00Z", "finished": "2025-01-01T00:00:00Z", "mode": "push", "peers": [],
+            "pushed": [{"bucket_id": "w", "events_new": 4, "resumed_at": null}]})"));
+    EXPECT_EQ(older.pushed, (std::vector<BucketReport>{{"w", 4, {}}}));
+}
+
 TEST(SyncReport, MergingSpansBothPassesAndKeepsTheirOrder) {
     SyncReport report{.started = at("2025-03-07T14:05:09.1Z"), .mode = SyncMode::Pull, .warnings = {"zero"}};
     report.merge({.started = report.started, .mode = SyncMode::Pull});
@@ -98,7 +130,9 @@ TEST(ReportJson, WritesAnIndentedDocumentThatReadsBack) {
     {
       "bucket_id": "afk",
       "events_new": 0,
-      "resumed_at": null
+      "resumed_at": null,
+      "events_replaced": 0,
+      "events_removed": 0
     }
   ],
   "warnings": []
@@ -152,7 +186,7 @@ TEST(ReportJson, SaysWhatIsWrongWithAReport) {
         {R"({"mode": "Push"})", "unknown variant `Push`, expected one of `push`, `pull`, `both`"},
         {R"({"warnings": null})", "invalid type: null, expected a sequence"},
         {R"({"peers": [{"path": 1}]})", "invalid type: integer `1`, expected path string"},
-        {R"({"pushed": [["a", 1]]})", "invalid length 2, expected struct BucketReport with 3 elements"},
+        {R"({"pushed": [["a", 1]]})", "invalid length 2, expected struct BucketReport with 5 elements"},
     };
     for (const auto& [text, message] : cases)
         EXPECT_THAT(error_of(parse_sync_report(text)).text(), StartsWith(message));

@@ -10,6 +10,9 @@ namespace hl::sync {
 // For the log: "Pushed 12 new events across 2 bucket(s)", followed by the warnings.
 [[nodiscard]] std::string format_pass_summary(const SyncReport& report);
 
+// ", 2 replaced, 1 removed" after a count of new events, or nothing when there were no such edits.
+[[nodiscard]] std::string describe_edits(EditCounts edits);
+
 // The "Last pass" block of `status`. Every line ends with a line feed.
 [[nodiscard]] std::string render_last_pass(const SyncReport& report);
 
