@@ -15,7 +15,9 @@ namespace hl::sync {
 // and also where the destination's rules dropped its events before. Any other instant that only the source
 // holds stays behind. An empty destination takes all. With `start`, every pass takes the source to hold only
 // what begins from there on, and whole each instant before it where an event reaches past it. Each event is
-// written as one of its own. Whatever stops a copy, the next one completes it.
+// written as one of its own. Whatever stops a copy, the next one completes it. The report counts an event
+// written where the destination deleted none at its instant as new, one written in place of a deleted one as
+// replacing it, and a deleted one that none took the place of as removed.
 //
 // What the destination holds of the source is judged beside its privacy rules. At an instant, an event of the
 // source is paired with a held event of its own that equals it as it was given or as the rules would store it
