@@ -4,7 +4,9 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
+#include <system_error>
 
 #include "hl-datastore/file_layer.h"
 #include "hl-datastore/fixture_test.h"
@@ -14,6 +16,9 @@ namespace {
 
 // What a write of the log gets: SQLITE_OK passes it on.
 std::atomic<int> refusal = SQLITE_OK;
+constexpr int kWindowsDiskFull = 112;
+// What the system is taken to have said of the last failure, while it is not 0.
+std::atomic<int> system_error = 0;
 
 // The methods of SQLite's own files, each copy with its write replaced. Kept for the whole process, since a
 // file opened through the wrapper may be closed after the test.
@@ -69,6 +74,10 @@ sqlite3_vfs& filling_vfs() {
         sqlite3_vfs copy = *system_vfs;
         copy.zName = "filling-disk";
         copy.xOpen = open_file;
+        copy.xGetLastError = [](sqlite3_vfs*, int size, char* text) {
+            if (const int error = system_error.load(); error != 0) return error;
+            return system_vfs->xGetLastError(system_vfs, size, text);
+        };
         return copy;
     }();
     return vfs;
@@ -80,6 +89,7 @@ public:
     FillingVfs() { sqlite3_vfs_register(&filling_vfs(), 1); }
     ~FillingVfs() {
         refusal = SQLITE_OK;
+        system_error = 0;
         sqlite3_vfs_register(system_vfs, 1);
     }
     FillingVfs(const FillingVfs&) = delete;
@@ -147,6 +157,33 @@ TEST_F(FillingDisk, FromAFailedCommitOnNoWriteIsAnsweredBeforeItIsCommitted) {
     must(store.heartbeat("b", event_at(900)[0], 5));
     EXPECT_EQ(stored(), 102);
     EXPECT_EQ(store.lost_answered_events(), 101);
+}
+
+// Some writes that find the disk full, as those of the log while a statement runs, are told as a mere I/O
+// error, and only the system's code says why.
+TEST_F(FillingDisk, AnIoErrorForWantOfRoomIsToldAsAFullDisk) {
+    // The system's own code for a full disk, which is not the C library's everywhere.
+    const int no_room = std::error_code(ENOSPC, std::system_category()) == std::errc::no_space_on_device
+                            ? ENOSPC
+                            : kWindowsDiskFull;
+    const struct {
+        int code;
+        const char* told;
+    } cases[] = {{no_room, "database or disk is full"}, {EIO, "disk I/O error"}};
+    const test::TempDir folder;
+    sqlite::Connection connection = must(sqlite::Connection::open(folder / "a.db", sqlite::Access::Create));
+    // Too large for a small cache, so that the statement itself writes to the log.
+    must(connection.execute_batch("PRAGMA journal_mode = WAL; PRAGMA cache_size = 10; CREATE TABLE big(x)"));
+    for (const auto& [code, told] : cases) {
+        must(connection.execute_batch("BEGIN"));
+        refusal = SQLITE_IOERR_WRITE;
+        system_error = code;
+        EXPECT_EQ(error_of(connection.execute_batch("INSERT INTO big VALUES (zeroblob(1000000))")).message,
+                  told);
+        refusal = SQLITE_OK;
+        system_error = 0;
+        static_cast<void>(connection.execute_batch("ROLLBACK"));
+    }
 }
 
 // The room that a failed commit leaves may take one small write though the disk is still full: that success

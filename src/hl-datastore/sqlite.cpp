@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
 #include <thread>
 
 #include "hl-base/scope_exit.h"
@@ -26,12 +27,21 @@ constexpr std::array<int, 12> kLockRetryPauses{1, 2, 5, 10, 15, 20, 25, 25, 25, 
 // Steps of SQLite's machine between two questions whether to cut a read short: some microseconds.
 constexpr int kStepsBetweenReadCuts = 1000;
 
-Error last_error(sqlite3* connection) {
-    return {sqlite3_errcode(connection), utf8::lossy(sqlite3_errmsg(connection))};
-}
-
 Error error_of_code(int code) {
     return {code, sqlite3_errstr(code)};
+}
+
+bool found_no_room(sqlite3* connection) {
+    return std::error_code(sqlite3_system_errno(connection), std::system_category()) ==
+           std::errc::no_space_on_device;
+}
+
+Error last_error(sqlite3* connection) {
+    // Some writes that find the disk full, as of the index that the write-ahead log keeps in shared memory,
+    // are told as a mere I/O error.
+    if (sqlite3_errcode(connection) == SQLITE_IOERR && found_no_room(connection))
+        return error_of_code(SQLITE_FULL);
+    return {sqlite3_errcode(connection), utf8::lossy(sqlite3_errmsg(connection))};
 }
 
 int open_flags(Access access) {

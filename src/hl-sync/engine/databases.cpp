@@ -103,7 +103,12 @@ Result<DatabaseAccess> open_staging_datastore(const fs::path& folder, std::strin
     }
 
     if (!platform::path_exists(current)) kSyncLog.info("Creating new database file: {}", current);
-    return DatabaseAccess(datastore::DatastoreHandle::open(current));
+    datastore::DatastoreHandle store = datastore::DatastoreHandle::open(current);
+    // Otherwise a store that could not be opened, as on a full disk, would tell only that its worker is gone.
+    if (Result<> opened = store.wait_until_open(); !opened) {
+        return fail("Failed to open staging database {}: {}", current, opened.error());
+    }
+    return DatabaseAccess(std::move(store));
 }
 
 Result<PeerDbOpen> open_peer_db_readonly(const fs::path& path) {

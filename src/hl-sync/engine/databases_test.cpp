@@ -64,5 +64,15 @@ TEST(StagingDatabase, LeavesLeftoversBesideACurrentOneAlone) {
     EXPECT_TRUE(platform::path_exists(temp / "dev" / "test.db"));
 }
 
+// As on a full disk, a store that cannot be opened must say why, and not later that its worker is gone.
+TEST(StagingDatabase, FailsWithTheReasonWhenTheStoreCannotBeOpened) {
+    const test::TempDir temp;
+    must(platform::create_folder(temp / "dev"));
+    must(platform::write_file(temp / "dev" / "sync.db", std::string(100, 'x')));
+    const std::string error = error_of(open_staging_datastore(temp.path(), "dev"));
+    EXPECT_THAT(error, HasSubstr("Failed to open staging database "));
+    EXPECT_THAT(error, HasSubstr("file is not a database"));
+}
+
 }  // namespace
 }  // namespace hl::sync
