@@ -1,5 +1,6 @@
 #include "hl-sync/sync_command.h"
 
+#include "hl-base/text.h"
 #include "hl-platform/file_system.h"
 #include "hl-platform/path.h"
 #include "hl-sync/engine/pass.h"
@@ -61,8 +62,11 @@ Result<> check_sync_db_is_read(const HlClient& client, const SyncSpec& spec) {
     HL_TRY_ASSIGN(const Info info, error_as_text(client.get_info()));
     HL_TRY_ASSIGN(const PeerSelection selection, find_remotes(spec.path, info.device_id, spec.path_db));
     if (!selection.selected.empty()) return {};
-    return fail("Sync db path is a database of this device ({}), which a pass does not pull: {}",
-                info.device_id, *spec.path_db);
+    if (contains(platform::path_display(*spec.path_db), info.device_id)) {
+        return fail("Sync db path is a database of this device ({}), which a pass does not pull: {}",
+                    info.device_id, *spec.path_db);
+    }
+    return fail("Sync db path is not among the databases that a pass finds: {}", *spec.path_db);
 }
 
 }  // namespace
