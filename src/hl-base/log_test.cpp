@@ -30,7 +30,9 @@ TEST(Log, TextFromOutsideCannotStartALineOfItsOwn) {
          "T\\r\\n[2025-01-01 00:00:00 ERROR hl_notify] forged"},
         {"a\0b\tc\x1b[31m\x7f"sv, R"(a\0b\tc\u{1b}[31m\u{7f})"},
         {"next\u0085line\u2028or\u2029paragraph"sv, R"(next\u{85}line\u{2028}or\u{2029}paragraph)"},
-        {"kept: \\n \"é\" \xff\n"sv, "kept: \\n \"é\" \xff\\n"},
+        {"kept: \\n \"é\"\n"sv, "kept: \\n \"é\"\\n"},
+        {"Latin-1 \x85 and \x9b[2J, cut \xe2\x80 and \xff"sv,
+         R"(Latin-1 \x{85} and \x{9b}[2J, cut \x{e2}\x{80} and \x{ff})"},
     };
     std::vector<std::string> logged;
     install({.level = Level::Info}, [&](const Record& record) { logged.emplace_back(record.message); });

@@ -39,6 +39,10 @@ std::string number_escape(char32_t code_point) {
     return fmt::format("\\u{{{:x}}}", static_cast<unsigned>(code_point));
 }
 
+std::string byte_escape(char byte) {
+    return fmt::format("\\x{{{:02x}}}", static_cast<unsigned char>(byte));
+}
+
 }  // namespace
 
 std::string ascii_lower(std::string_view text) {
@@ -139,8 +143,12 @@ std::string escaped_controls(std::string_view text) {
     out.reserve(text.size());
     while (!text.empty()) {
         const auto [code_point, length, valid] = utf8::decode(text);
-        if (!valid || !is_control_or_line_separator(code_point)) {
-            out += text.substr(0, length);  // ill-formed bytes too, which break no line
+        if (!valid) {
+            // A reader that takes the text for Latin-1 sees a line end in 0x85 and a terminal's escape in
+            // 0x9B.
+            for (const char byte : text.substr(0, length)) out += byte_escape(byte);
+        } else if (!is_control_or_line_separator(code_point)) {
+            out += text.substr(0, length);
         } else if (const auto escape = short_escape(code_point); !escape.empty()) {
             out += escape;
         } else {

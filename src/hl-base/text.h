@@ -50,8 +50,9 @@ bool consume_prefix(std::string_view& text, std::string_view prefix);
 // character that cannot be printed or is a combining mark.
 [[nodiscard]] std::string quoted_text(std::string_view text);
 
-// The text with each control character and line separator written as those messages write it, so that it
-// cannot break a line or steer a terminal. Everything else, a backslash too, stays as it is.
+// The text with each control character and line separator written as those messages write it, and each
+// byte that is not UTF-8 as \x{hex}, so that it cannot break a line or steer a terminal. Everything else, a
+// backslash too, stays as it is.
 [[nodiscard]] std::string escaped_controls(std::string_view text);
 
 // The whole text as a decimal integer within T's range; a "+" may lead.
