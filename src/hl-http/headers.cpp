@@ -55,11 +55,22 @@ std::optional<std::string> header_parameter(std::string_view value, std::string_
 }
 
 bool is_loopback_name(std::string_view name) {
-    return name == "127.0.0.1" || name == "localhost";
+    return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
+}
+
+std::optional<std::string_view> host_name(std::string_view host) {
+    // An IPv6 address holds colons of its own, so its brackets end the name.
+    const std::size_t end = host.starts_with('[') ? std::min(host.find(']'), host.size() - 1) + 1
+                                                  : std::min(host.find(':'), host.size());
+    std::string_view port = host.substr(end);
+    if (!port.empty() && !consume_prefix(port, ":")) return std::nullopt;
+    if (!std::ranges::all_of(port, is_ascii_digit)) return std::nullopt;
+    return host.substr(0, end);
 }
 
 bool is_loopback_host(std::string_view host) {
-    return is_loopback_name(host.substr(0, host.find(':')));
+    const auto name = host_name(host);
+    return name && is_loopback_name(*name);
 }
 
 }  // namespace hl::http

@@ -211,6 +211,12 @@ Result<tcp::acceptor> open_acceptor(asio::io_context& context, const ListenerOpt
 
 }  // namespace
 
+bool is_loopback_address(const std::string& address) {
+    error_code error;
+    const asio::ip::address ip = asio::ip::make_address(address, error);
+    return !error && ip.is_loopback();
+}
+
 // The listening socket and the thread that accepts on it.
 class Listener::Acceptor {
 public:

@@ -30,6 +30,10 @@ struct ListenerOptions {
     std::optional<std::chrono::milliseconds> stop_grace;
 };
 
+// Whether `address`, an IP literal as the options take it, is one that only this computer can reach:
+// 127.0.0.0/8 or ::1.
+[[nodiscard]] bool is_loopback_address(const std::string& address);
+
 // An HTTP/1.1 server with a thread for each connection. It answers what is not HTTP by itself, with a 4xx.
 //
 //     auto listener = Listener::start({}, [](Request& request) { return make_response(200, "text/plain",

@@ -15,6 +15,11 @@ Response status_response(int status) {
                          fmt::format("{} {}\n", status, reason_phrase(status)));
 }
 
+std::optional<std::string_view> requested_host(const Request& request) {
+    if (const auto& authority = request.target.authority()) return *authority;
+    return request.headers.find("Host");
+}
+
 std::string_view reason_phrase(int status) {
     const auto phrase = obsolete_reason(static_cast<boost::beast::http::status>(status));
     return {phrase.data(), phrase.size()};

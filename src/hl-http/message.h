@@ -39,7 +39,12 @@ struct Request {
     Target target;
     Headers headers;
     BodyReader& body;
+    bool is_http_1_0 = false;  // which need not name its host
 };
+
+// The host that the request is for, as the client wrote it, port included: that of a target in absolute
+// form, which RFC 9112 puts before the Host field, else the Host field. None when neither names one.
+[[nodiscard]] std::optional<std::string_view> requested_host(const Request& request);
 
 // Sends a body piece by piece. When it returns false the connection is aborted. A client of chunks then
 // misses the last one; but one that reads until the connection closes may see it close as if the body were

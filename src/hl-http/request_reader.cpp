@@ -116,7 +116,8 @@ Result<Request, std::optional<int>> RequestReader::next() {
 
     expects_continue_ =
         equals_ignoring_ascii_case(parser_->headers.find("Expect").value_or(""), "100-continue");
-    return Request{std::move(parser_->method), Target(parser_->target), std::move(parser_->headers), *this};
+    return Request{std::move(parser_->method), Target(parser_->target), std::move(parser_->headers), *this,
+                   parser_->is_http_1_0};
 }
 
 std::optional<std::uint64_t> RequestReader::declared_length() const {

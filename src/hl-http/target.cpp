@@ -1,5 +1,7 @@
 #include "hl-http/target.h"
 
+#include <algorithm>
+
 #include "hl-base/percent.h"
 #include "hl-base/text.h"
 #include "hl-base/utf8.h"
@@ -7,15 +9,27 @@
 namespace hl::http {
 namespace {
 
-std::string_view without_origin(std::string_view target) {
-    if (!consume_prefix(target, "http://") && !consume_prefix(target, "https://")) return target;
-    const std::size_t end_of_host = target.find_first_of("/?");
-    return end_of_host == std::string_view::npos ? "/" : target.substr(end_of_host);
+// The scheme's letters may come in either case.
+bool consume_scheme(std::string_view& target) {
+    for (const std::string_view scheme : {"http://", "https://"}) {
+        if (equals_ignoring_ascii_case(target.substr(0, scheme.size()), scheme)) {
+            target.remove_prefix(scheme.size());
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
-Target::Target(std::string_view text) : text_(without_origin(text)) {
+Target::Target(std::string_view text) {
+    if (consume_scheme(text)) {
+        const std::size_t end_of_authority = std::min(text.find_first_of("/?"), text.size());
+        authority_ = std::string(text.substr(0, end_of_authority));
+        text.remove_prefix(end_of_authority);
+        if (text.empty()) text = "/";
+    }
+    text_ = text;
     for (const std::string_view segment : split(path(), "/")) {
         if (!segment.empty()) segments_.push_back(utf8::lossy(percent_decode(segment)));
     }

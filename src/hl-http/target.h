@@ -12,7 +12,8 @@ namespace hl::http {
 class Target {
 public:
     Target() = default;
-    // Of a target in absolute form ("http://host/a") the scheme and the host are dropped.
+    // Of a target in absolute form ("http://host/a") the scheme and the host are taken off the text; the host
+    // is kept in `authority()`.
     explicit Target(std::string_view text);
 
     // As received, with the query. That may hold a secret: a log shows `path()`.
@@ -25,8 +26,13 @@ public:
     // The first value of that name in the query, decoded. Always UTF-8.
     [[nodiscard]] std::optional<std::string> query_value(std::string_view name) const;
 
+    // What stands between "http://" and the path of a target in absolute form: "evil.example:80". None for
+    // the usual form, which begins with "/".
+    [[nodiscard]] const std::optional<std::string>& authority() const { return authority_; }
+
 private:
     std::string text_;
+    std::optional<std::string> authority_;
     std::vector<std::string> segments_;
 };
 

@@ -19,6 +19,18 @@ TEST(Target, SplitsThePathAndThenDecodesEachSegmentOnce) {
     for (const auto& [text, segments] : cases) EXPECT_EQ(Target(text).segments(), segments) << text;
 }
 
+TEST(Target, KeepsTheHostOfATargetInAbsoluteForm) {
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"/api", std::nullopt},
+        {"//evil.example/api", std::nullopt},
+        {"http://evil.example:80/api?x", "evil.example:80"},
+        {"HTTPS://u@evil.example", "u@evil.example"},
+        {"http://?x", ""},
+    };
+    for (const auto& [text, authority] : cases) EXPECT_EQ(Target(text).authority(), authority) << text;
+    EXPECT_EQ(Target("HTTP://evil.example/api/0?x").text(), "/api/0?x");
+}
+
 TEST(Target, GivesTheFirstQueryValueOfAName) {
     const Target target("/p?a=1&a=2&%62=x+y%2B=&flag&&last=?");
     EXPECT_EQ(target.path(), "/p");

@@ -1,6 +1,9 @@
 #include "hl-notify/endpoint.h"
 
+#include <chrono>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "hl-base/json_reader.h"
 #include "hl-base/utf8.h"
@@ -31,19 +34,52 @@ http::Response reply(int status, std::string text) {
     return http::make_response(status, "text/plain; charset=UTF-8", std::move(text));
 }
 
+// A page that loops its requests must not fill the disk with their refusals: the first is logged, and after
+// it one a minute at most, with the number that went unlogged in between.
+class RefusalLog {
+public:
+    explicit RefusalLog(const Clock& clock) : clock_(clock) {}
+
+    template <class... Args>
+    void warn(fmt::format_string<Args...> format, Args&&... args) {
+        const std::lock_guard lock(mutex_);
+        const Duration now = clock_.uptime();
+        if (last_logged_ && now - *last_logged_ < kRefusalLogSpacing) {
+            ++unlogged_;
+            return;
+        }
+        if (unlogged_ > 0) kLog.warn("{} more refused requests were not logged", unlogged_);
+        kLog.warn(format, std::forward<Args>(args)...);
+        last_logged_ = now;
+        unlogged_ = 0;
+    }
+
+private:
+    static constexpr Duration kRefusalLogSpacing = std::chrono::minutes(1);
+
+    const Clock& clock_;
+    std::mutex mutex_;
+    std::optional<Duration> last_logged_;
+    std::uint64_t unlogged_ = 0;
+};
+
 // Any web page that the user visits can post here, since a simple cross-origin request is sent without
 // asking; the browser then names the page in Origin. A page that has pointed a name of its own at 127.0.0.1
-// carries that name in Host. Programs of this computer send neither.
-bool comes_from_a_web_page(const http::Headers& headers) {
-    if (const auto origin = headers.find("Origin")) {
-        kLog.warn("Refused a notification from a web page (Origin '{}')", *origin);
-        return true;
+// carries that name in Host. Programs of this computer send neither. None when the request may go on.
+std::optional<http::Response> refusal(const http::Request& request, RefusalLog& log) {
+    if (const auto origin = request.headers.find("Origin")) {
+        log.warn("Refused a notification from a web page (Origin '{}')", *origin);
+        return reply(403, "Forbidden");
     }
-    if (const auto host = headers.find("Host"); host && !http::is_loopback_host(*host)) {
-        kLog.warn("Host header '{}' not allowed, denying request", *host);
-        return true;
+    if (!request.headers.find("Host") && !request.is_http_1_0) {
+        log.warn("Missing 'Host' header, denying request");
+        return reply(400, "Bad Request");
     }
-    return false;
+    if (const auto host = http::requested_host(request); host && !http::is_loopback_host(*host)) {
+        log.warn("Host header '{}' not allowed, denying request", *host);
+        return reply(403, "Forbidden");
+    }
+    return std::nullopt;
 }
 
 // A body beyond the limit is cut there, not refused.
@@ -55,10 +91,10 @@ Result<std::string> read_text(http::Request& request) {
 
 class Endpoint {
 public:
-    explicit Endpoint(NotificationQueue& queue) : queue_(queue) {}
+    Endpoint(NotificationQueue& queue, const Clock& clock) : queue_(queue), refusals_(clock) {}
 
     http::Response handle(http::Request& request) {
-        if (comes_from_a_web_page(request.headers)) return reply(403, "Forbidden");
+        if (auto refused = refusal(request, refusals_)) return std::move(*refused);
         if (request.method != "POST" || request.target.path() != "/notify") return reply(404, "Not Found");
         const auto text = read_text(request);
         if (!text) {
@@ -90,13 +126,14 @@ private:
     }
 
     NotificationQueue& queue_;
+    RefusalLog refusals_;
     std::mutex mutex_;  // so that requests which arrive together cannot all take the last place
 };
 
 }  // namespace
 
-http::Handler notify_endpoint(NotificationQueue& queue) {
-    return [endpoint = std::make_shared<Endpoint>(queue)](http::Request& request) {
+http::Handler notify_endpoint(NotificationQueue& queue, const Clock& clock) {
+    return [endpoint = std::make_shared<Endpoint>(queue, clock)](http::Request& request) {
         return endpoint->handle(request);
     };
 }
@@ -104,7 +141,7 @@ http::Handler notify_endpoint(NotificationQueue& queue) {
 void http_notify_server_thread(Clock& clock, NotificationQueue& queue, std::uint16_t port) {
     const http::ListenerOptions options{.address = "127.0.0.1", .port = port};
     kLog.info("Starting HTTP server thread on {}:{}", options.address, port);
-    const auto listener = http::Listener::start(options, notify_endpoint(queue));
+    const auto listener = http::Listener::start(options, notify_endpoint(queue, clock));
     if (!listener) {
         kLog.error("Failed to start HTTP server: {}", listener.error());
         return;

@@ -9,8 +9,9 @@
 
 namespace hl::notify {
 
-// Its reply says only whether the notification was queued.
-[[nodiscard]] http::Handler notify_endpoint(NotificationQueue& queue);
+// Its reply says only whether the notification was queued. The clock spaces the log lines of refusals; both
+// must outlive the handler.
+[[nodiscard]] http::Handler notify_endpoint(NotificationQueue& queue, const Clock& clock);
 
 // Serves it on 127.0.0.1 until shutdown. A port that cannot be had is logged, and the service does without.
 void http_notify_server_thread(Clock& clock, NotificationQueue& queue, std::uint16_t port);

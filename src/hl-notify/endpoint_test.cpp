@@ -1,5 +1,6 @@
 #include "hl-notify/endpoint.h"
 
+#include "hl-notify/fixture_test.h"
 #include "support/http.h"
 #include "support/log_capture.h"
 #include "support/results.h"
@@ -21,8 +22,18 @@ protected:
     }
 
     const std::string good_ = R"({"title":"T","message":"M"})";
+    std::string raw_post(std::string_view target, std::string_view version, std::string_view headers = "") {
+        HttpConnection connection(listener_->port());
+        connection.send(fmt::format("POST {} {}\r\n{}Content-Length: {}\r\n\r\n{}", target, version, headers,
+                                    good_.size(), good_));
+        const HttpReply reply = connection.receive();
+        return fmt::format("{} {}", reply.status, reply.body);
+    }
+
     NotificationQueue queue_;
-    std::unique_ptr<http::Listener> listener_ = must(http::Listener::start({}, notify_endpoint(queue_)));
+    FakeClock clock_;
+    std::unique_ptr<http::Listener> listener_ =
+        must(http::Listener::start({}, notify_endpoint(queue_, clock_)));
 };
 
 TEST_F(NotifyEndpoint, QueuesWhatIsPosted) {
@@ -54,32 +65,67 @@ TEST_F(NotifyEndpoint, RefusesAnythingElse) {
 }
 
 TEST_F(NotifyEndpoint, RefusesWebPagesAndNamesThatAreNotLoopback) {
-    const std::map<std::string, std::string> refused[] = {
-        {{"Origin", "https://evil.example"}},
-        {{"Origin", "null"}},
-        {{"origin", "http://127.0.0.1:5600"}},
-        {{"Host", "evil.example"}},
-        {{"Host", "evil.example:5667"}},
-        {{"Host", "LOCALHOST"}},
-        {{"Host", "localhost."}},
-        {{"Host", "127.0.0.2"}},
-        {{"Host", "[::1]:5667"}},
-        {{"Host", ""}},
+    const HttpRequest refused[] = {
+        {"POST", "/notify", {{"Origin", "https://evil.example"}}, good_},
+        {"POST", "/notify", {{"Origin", "null"}}, good_},
+        {"POST", "/notify", {{"origin", "http://127.0.0.1:5600"}}, good_},
+        {"GET", "/elsewhere", {{"Origin", "https://evil.example"}}},
+        {"POST", "/notify", {{"Host", "evil.example"}}, good_},
+        {"POST", "/notify", {{"Host", "evil.example:5667"}}, good_},
+        {"POST", "/notify", {{"Host", "LOCALHOST"}}, good_},
+        {"POST", "/notify", {{"Host", "localhost."}}, good_},
+        {"POST", "/notify", {{"Host", "127.0.0.2"}}, good_},
+        {"POST", "/notify", {{"Host", "[::2]:5667"}}, good_},
+        {"POST", "/notify", {{"Host", ""}}, good_},
+        // Whoever reads such a port may find another host in it.
+        {"POST", "/notify", {{"Host", "localhost:abc"}}, good_},
+        {"POST", "/notify", {{"Host", "127.0.0.1:1@evil.example"}}, good_},
+        {"POST", "/notify", {{"Host", "localhost:1, evil.example"}}, good_},
+        {"POST", "/notify", {{"Host", "[::1]5667"}}, good_},
+        // The host of a target in absolute form is the one that counts.
+        {"POST", "http://evil.example/notify", {{"Host", "localhost"}}, good_},
+        {"POST", "HTTP://evil.example:5667/notify", {{"Host", "localhost"}}, good_},
+        {"POST", "http://localhost:1@evil.example/notify", {{"Host", "localhost"}}, good_},
     };
-    for (const auto& headers : refused) {
-        EXPECT_EQ(answer_to({"POST", "/notify", headers, good_}), "403 Forbidden") << headers.begin()->second;
+    for (const HttpRequest& request : refused) {
+        EXPECT_EQ(answer_to(request), "403 Forbidden")
+            << request.target << " " << request.headers.begin()->second;
     }
-    EXPECT_EQ(answer_to({"GET", "/elsewhere", {{"Origin", "https://evil.example"}}}), "403 Forbidden");
+    EXPECT_EQ(raw_post("http://evil.example/notify", "HTTP/1.0"), "403 Forbidden");
+    // HTTP/1.1 makes the field a duty, so that a server of several names can tell which is meant.
+    EXPECT_EQ(raw_post("/notify", "HTTP/1.1"), "400 Bad Request");
+    EXPECT_EQ(raw_post("http://localhost/notify", "HTTP/1.1"), "400 Bad Request");
     EXPECT_EQ(queue_.size(), 0U);
 
-    for (const char* host : {"localhost", "localhost:5667", "127.0.0.1", "127.0.0.1:1"}) {
+    for (const char* host :
+         {"localhost", "localhost:5667", "127.0.0.1", "127.0.0.1:1", "[::1]:5667", "localhost:"}) {
         EXPECT_EQ(answer_to({"POST", "/notify", {{"Host", host}}, good_}), "200 OK") << host;
     }
-    test::HttpConnection without_host(listener_->port());
-    without_host.send(
-        fmt::format("POST /notify HTTP/1.0\r\nContent-Length: {}\r\n\r\n{}", good_.size(), good_));
-    EXPECT_EQ(without_host.receive().status, 200);
-    EXPECT_EQ(queue_.size(), 5U);
+    EXPECT_EQ(answer_to({"POST", "http://127.0.0.1:5667/notify?from=x", {{"Host", "evil.example"}}, good_}),
+              "200 OK");
+    EXPECT_EQ(raw_post("/notify", "HTTP/1.0"), "200 OK");
+    EXPECT_EQ(queue_.size(), 8U);
+}
+
+// A page that loops its requests would otherwise write a line for each.
+TEST_F(NotifyEndpoint, LogsRefusalsAtABoundedRate) {
+    const test::LogCapture log;
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(answer_to({"POST", "/notify", {{"Origin", "https://evil.example"}}, good_}),
+                  "403 Forbidden");
+        EXPECT_EQ(answer_to({"POST", "/notify", {{"Host", "evil.example"}}, good_}), "403 Forbidden");
+    }
+    clock_.advance(59s);
+    EXPECT_EQ(raw_post("/notify", "HTTP/1.1"), "400 Bad Request");
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{
+                  "WARN hl_notify: Refused a notification from a web page (Origin 'https://evil.example')"});
+
+    clock_.advance(1s);
+    EXPECT_EQ(answer_to({"POST", "/notify", {{"Host", "evil.example\x85"}}, good_}), "403 Forbidden");
+    EXPECT_EQ(log.count("100 more refused requests were not logged"), 1U);
+    EXPECT_EQ(log.count(R"(Host header 'evil.example\x{85}' not allowed, denying request)"), 1U);
+    EXPECT_EQ(log.lines().size(), 3U);
 }
 
 TEST_F(NotifyEndpoint, LogsWhatItIsSentWithinItsOwnLine) {

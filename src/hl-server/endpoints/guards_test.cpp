@@ -2,6 +2,7 @@
 
 #include "hl-server/endpoints/cors.h"
 #include "hl-server/endpoints/fixture_test.h"
+#include "hl-server/endpoints/host_check.h"
 
 namespace hl::server {
 namespace {
@@ -9,14 +10,23 @@ namespace {
 constexpr const char* kBadHost = "400 Host header is invalid";
 constexpr const char* kExtension = "moz-extension://abc";
 
-TEST(HostCheck, AdmitsOnlyTheTwoLoopbackNames) {
+struct NoBody final : http::BodyReader {
+    [[nodiscard]] std::optional<std::uint64_t> declared_length() const override { return 0; }
+    [[nodiscard]] Result<http::Body> read(std::size_t) override { return http::Body{}; }
+};
+
+TEST(HostCheck, AdmitsOnlyTheLoopbackNames) {
     const test::LogCapture log;
     const TestServer server;
     const auto with_host = [&](const char* host) {
         return summary(server.send({"GET", "/api/0/buckets", {{"Host", host}}}));
     };
-    for (const char* host : {"localhost", "127.0.0.1:1"}) EXPECT_EQ(with_host(host), "200 {}") << host;
-    for (const char* host : {"", "LOCALHOST", "localhost.:5600", "[::1]:5600", "localhost.evil.example"}) {
+    for (const char* host : {"localhost", "127.0.0.1:1", "[::1]:5600", "[::1]", "localhost:"}) {
+        EXPECT_EQ(with_host(host), "200 {}") << host;
+    }
+    for (const char* host :
+         {"", "LOCALHOST", "localhost.:5600", "[::2]:5600", "[::1", "localhost.evil.example", "localhost:abc",
+          "127.0.0.1:1@evil.example", "localhost:1, evil.example"}) {
         EXPECT_EQ(with_host(host), kBadHost) << host;
     }
     test::HttpConnection hostless(server.port());
@@ -26,13 +36,60 @@ TEST(HostCheck, AdmitsOnlyTheTwoLoopbackNames) {
     EXPECT_EQ(log.count("Missing 'Host' header, denying request"), 1U);
 }
 
-TEST(HostCheck, IsOffWithAWarningOnAnyOtherAddress) {
+// Such a target names the host that counts, whatever the Host field says.
+TEST(HostCheck, ChecksTheHostOfATargetInAbsoluteForm) {
     const test::LogCapture log;
-    const TestServer server(memory_store(), {.address = "127.0.0.2"});
+    const TestServer server;
+    for (const char* target :
+         {"http://evil.example/api/0/buckets/abs", "HTTP://evil.example:5600/api/0/buckets/abs",
+          "http://localhost:abc/api/0/buckets/abs", "http:///api/0/buckets/abs"}) {
+        EXPECT_EQ(summary(server.send({"POST", target, {}, kBucketJson})), kBadHost) << target;
+    }
+    EXPECT_EQ(server.get("/buckets"), "200 {}");
+    EXPECT_EQ(log.count("Host header 'evil.example' not allowed, denying request"), 1U);
+
     EXPECT_EQ(
-        test::HttpConnection(server.port(), "127.0.0.2").request({"GET", "/", {{"Host", "any"}}}).status,
-        200);
-    EXPECT_EQ(log.count("Host header validation is turned off, this is a security risk"), 1U);
+        summary(server.send(
+            {"POST", "http://localhost:5600/api/0/buckets/abs", {{"Host", "evil.example"}}, kBucketJson})),
+        "200");
+    EXPECT_THAT(server.get("/buckets"), HasSubstr(R"("abs")"));
+    // Nor does it stand in for the field.
+    test::HttpConnection hostless(server.port());
+    hostless.send("GET http://localhost/api/0/buckets HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(summary(hostless.receive()), kBadHost);
+}
+
+// A page whose name someone has pointed at [::1] reaches a server there as it would one on 127.0.0.1.
+TEST(HostCheck, GuardsEveryLoopbackAddress) {
+    const TestServer server(memory_store(), {.address = "::1"});
+    test::HttpConnection connection(server.port(), "::1");
+    EXPECT_EQ(summary(connection.request({"GET", "/api/0/export", {{"Host", "evil.example"}}})), kBadHost);
+    EXPECT_EQ(
+        summary(connection.request({"POST", "/api/0/buckets/b", {{"Host", "evil.example"}}, kBucketJson})),
+        kBadHost);
+    EXPECT_EQ(connection.request({"GET", "/api/0/buckets", {{"Host", "[::1]:5600"}}}).status, 200);
+    EXPECT_EQ(connection.request({"GET", "/api/0/buckets", {{"Host", "localhost"}}}).status, 200);
+
+    // The address itself, as it is written, names the server too.
+    const TestServer other(memory_store(), {.address = "127.0.0.2"});
+    test::HttpConnection to_other(other.port(), "127.0.0.2");
+    EXPECT_EQ(to_other.request({"GET", "/", {{"Host", "127.0.0.2:5600"}}}).status, 200);
+    EXPECT_EQ(summary(to_other.request({"GET", "/", {{"Host", "evil.example"}}})), kBadHost);
+}
+
+TEST(HostCheck, IsOffWithAWarningOnAnyOtherAddress) {
+    for (const char* address : {"0.0.0.0", "::", "192.168.1.10"}) {
+        const test::LogCapture log;
+        Router router;
+        const HostCheck check(address);
+        check.on_start(router);
+        EXPECT_EQ(log.count("Host header validation is turned off, this is a security risk"), 1U) << address;
+
+        NoBody body;
+        http::Request request{"GET", http::Target("/api/0/export"), {{"Host", "evil.example"}}, body};
+        check.on_request(request);
+        EXPECT_EQ(request.target.path(), "/api/0/export") << address;
+    }
 }
 
 TEST(SecurityHeaders, AreAddedOnceAndLeaveAResponsesOwnInPlace) {

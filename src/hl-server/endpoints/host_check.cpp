@@ -1,7 +1,10 @@
 #include "hl-server/endpoints/host_check.h"
 
-#include "hl-base/utf8.h"
+#include <fmt/format.h>
+
+#include "hl-base/text.h"
 #include "hl-http/headers.h"
+#include "hl-http/listener.h"
 #include "hl-server/endpoints/refusal.h"
 
 namespace hl::server {
@@ -12,7 +15,9 @@ constexpr Refusal kRefusal{"/checkheader_fairing", 400, "Host header is invalid"
 
 }  // namespace
 
-HostCheck::HostCheck(std::string_view address) : enabled_(http::is_loopback_name(address)) {}
+HostCheck::HostCheck(const std::string& address)
+    : enabled_(address == "localhost" || http::is_loopback_address(address)),
+      own_name_(contains(address, ":") ? fmt::format("[{}]", address) : address) {}
 
 void HostCheck::on_start(Router& router) const {
     if (enabled_) {
@@ -24,14 +29,20 @@ void HostCheck::on_start(Router& router) const {
 
 void HostCheck::on_request(http::Request& request) const {
     if (!enabled_) return;
-    const auto host = request.headers.find("Host");
-    if (host && http::is_loopback_host(*host)) return;
+    // A target in absolute form names the host that counts, but it does not make up for the field.
+    const auto host = request.headers.find("Host") ? http::requested_host(request) : std::nullopt;
+    if (host && is_allowed(*host)) return;
     if (host) {
-        kLog.info("Host header '{}' not allowed, denying request", utf8::lossy(*host));
+        kLog.info("Host header '{}' not allowed, denying request", *host);
     } else {
         kLog.info("Missing 'Host' header, denying request");
     }
     kRefusal.reroute(request);
+}
+
+bool HostCheck::is_allowed(std::string_view host) const {
+    const auto name = http::host_name(host);
+    return name && (http::is_loopback_name(*name) || *name == own_name_);
 }
 
 }  // namespace hl::server

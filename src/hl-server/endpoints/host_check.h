@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "hl-server/endpoints/router.h"
@@ -7,16 +8,20 @@
 namespace hl::server {
 
 // A web page can point its own host name at 127.0.0.1 and then count as this server's own origin. Its
-// requests still carry that name, so a server on the loopback address answers to no other.
+// requests still carry that name, so a server on a loopback address answers to no other: to the loopback
+// names and to the address as it is configured.
 class HostCheck {
 public:
-    explicit HostCheck(std::string_view address);
+    explicit HostCheck(const std::string& address);
 
     void on_start(Router& router) const;
     void on_request(http::Request& request) const;
 
 private:
+    [[nodiscard]] bool is_allowed(std::string_view host) const;
+
     bool enabled_;
+    std::string own_name_;  // the address as a Host value names it: "127.0.0.2", "[::1]"
 };
 
 }  // namespace hl::server
