@@ -1,6 +1,10 @@
 // Each operation is written once, as the command that it has the worker run.
 #include "hl-datastore/datastore.h"
 
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
+
 #include "hl-datastore/export.h"
 #include "hl-datastore/key_value.h"
 #include "hl-datastore/log_targets.h"
@@ -68,6 +72,24 @@ DatastoreResponse<> put_in_force(WorkerState& state, std::string_view key, Datas
     if (written && key == kPrivacyFiltersKey)
         load_privacy_filters(state.privacy_rules, state.store.connection());
     return written;
+}
+
+// An event of negative length ends before it begins, so the span of an import may miss one that an imported
+// event, which brings its id and start, replaces.
+DatastoreResponse<> add_replaced_events(DatastoreInstance& store, std::string_view bucket_id,
+                                        std::span<const Event> imported, std::vector<Event>& stored) {
+    std::unordered_set<std::int64_t> ids;
+    for (const Event& event : stored) {
+        if (event.id) ids.insert(*event.id);
+    }
+    std::vector<Event> unseen;
+    for (const Event& event : imported) {
+        if (event.id && !ids.contains(*event.id)) unseen.push_back(event);
+    }
+    if (unseen.empty()) return {};
+    HL_TRY_ASSIGN(auto replaced, store.get_events_by_identity(bucket_id, unseen));
+    std::ranges::move(replaced, std::back_inserter(stored));
+    return {};
 }
 
 }  // namespace
@@ -185,6 +207,7 @@ Result<std::vector<Event>, MergeFailure> DatastoreHandle::merge_events(std::stri
     auto merged = worker_->send_request(
         [&](WorkerState& state) -> DatastoreResponse<std::vector<Event>> {
             HL_TRY_ASSIGN(auto stored, state.store.get_events(bucket_id, span, EventReadMode::Raw));
+            HL_TRY(add_replaced_events(state.store, bucket_id, imported, stored));
             auto chosen =
                 choose(std::move(stored), preview_privacy_filters(state.privacy_rules, bucket_id, imported));
             step = MergeFailure::Step::Insert;

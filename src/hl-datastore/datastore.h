@@ -120,9 +120,9 @@ public:
                                                                       std::vector<Event> events) const;
     // Reads and writes a bucket in one request, so that imports at once leave what they would leave one after
     // another. What is written is `choose`'s decision, not the datastore's: it runs on the worker's thread,
-    // gets the bucket's events that touch `span`, uncut, and what the privacy rules make of each of
-    // `imported`, none where they drop it, and gives the events to store as by `insert_events`, which are
-    // given back as stored.
+    // gets the bucket's events that touch `span`, uncut, with those that have the id and the start of one of
+    // `imported`, and what the privacy rules make of each of `imported`, none where they drop it; and it
+    // gives the events to store as by `insert_events`, which are given back as stored.
     [[nodiscard]] Result<std::vector<Event>, MergeFailure> merge_events(std::string_view bucket_id,
                                                                         std::span<const Event> imported,
                                                                         const EventSelection& span,

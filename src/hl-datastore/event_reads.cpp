@@ -115,6 +115,35 @@ DatastoreResponse<std::vector<Event>> DatastoreInstance::get_events(std::string_
     return read_events(*connection_, bucket_id, plan_scan(*bucket, *range, selection.limit), mode, pool);
 }
 
+DatastoreResponse<std::vector<Event>> DatastoreInstance::get_events_by_identity(
+    std::string_view bucket_id, std::span<const Event> events) {
+    HL_TRY_ASSIGN(const Bucket* const bucket, get_bucket(bucket_id));
+    HL_TRY_ASSIGN(
+        auto row,
+        connection_
+            ->prepare(fmt::format("SELECT {} FROM events WHERE bucketrow = ?1 AND id = ?2 AND starttime = ?3",
+                                  kEventColumns))
+            .map_error(failed_to("prepare get_events_by_identity SQL statement")));
+    std::vector<Event> found;
+    for (const Event& event : events) {
+        const auto span = event_nanos_range(event);
+        // An event outside the years that can be stored has no stored form to meet.
+        if (!event.id || !span) continue;
+        HL_TRY_ASSIGN(
+            const bool has_row,
+            row.bind(bucket->bid, *event.id, span->start).step().map_error([&](const sqlite::Error& error) {
+                return read_failure(bucket_id, error);
+            }));
+        if (!has_row) continue;
+        if (auto stored = read_event_row(row)) {
+            found.push_back(std::move(*stored));
+        } else {
+            kStoreLog.warn("{}", corrupt_event_text(bucket_id, stored.error()));
+        }
+    }
+    return found;
+}
+
 DatastoreResponse<EventPage> DatastoreInstance::get_events_page(std::string_view bucket_id,
                                                                 const PageRequest& request) {
     HL_TRY_ASSIGN(const Bucket* const bucket, get_bucket(bucket_id));

@@ -63,6 +63,10 @@ public:
                                                                    const EventSelection& selection,
                                                                    EventReadMode mode,
                                                                    EventDataPool* pool = nullptr);
+    // The bucket's events, uncut, that have the id and the start of one of `events`: what an event that
+    // brings its id replaces. Events without an id, and unreadable rows, are passed over.
+    [[nodiscard]] DatastoreResponse<std::vector<Event>> get_events_by_identity(std::string_view bucket_id,
+                                                                               std::span<const Event> events);
     [[nodiscard]] DatastoreResponse<EventPage> get_events_page(std::string_view bucket_id,
                                                                const PageRequest& request);
     [[nodiscard]] DatastoreResponse<std::int64_t> get_event_count(std::string_view bucket_id,

@@ -59,6 +59,24 @@ TEST(Import, MergesOnlyWhatAnExistingBucketLacks) {
     }
 }
 
+// It ends before it begins, and so before the span of an import that begins where it does.
+TEST(Import, ReplacesAStoredEventOfNegativeLengthByItsIdAndStart) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"#1 40..100 b", "#1 40..100 b"},
+        {"#1 40..45 a", "#1 40..45 a"},
+        {"#1 40..20 a", "#1 40..20 a"},
+        {"#1 40..0 a", "#1 40..10 a"},
+        {"#1 50..60 b", "#2 50..60 b | #1 40..10 a"},
+    };
+    for (const auto& [imported, stored] : cases) {
+        const TestServer server(memory_store({bucket_with("b", "40..10 a")}));
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(server.post("/import", document_of_b(imported)), "200");
+            EXPECT_EQ(events_in(server.store(), "b"), stored) << imported;
+        }
+    }
+}
+
 TEST(Import, ImportsAtOnceLeaveWhatTheyWouldLeaveOneAfterAnother) {
     std::string fifty = "0..1 e0";
     for (int i = 1; i < 50; ++i) fifty += fmt::format(" | {}..{} e{}", 2 * i, 2 * i + 1, i);
