@@ -1,6 +1,7 @@
-// The datastore's two busiest requests: reading a bucket's history, and the heartbeat that watchers send
-// every few seconds. Each store is a file in a folder of its own, as a user's is. The work is done on the
-// store's own thread, so these count the time that a caller waits, not the caller's processor time.
+// The datastore's busiest requests: reading a bucket's history, as a list or into a file, and the heartbeat
+// that watchers send every few seconds. Each store is a file in a folder of its own, as a user's is. The work
+// is done on the store's own thread, so these count the time that a caller waits, not the caller's processor
+// time.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -56,6 +57,35 @@ void read_events(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(read_events)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the events route and the export do with a bucket: each writes its document into a file as it reads.
+void write_events_json(benchmark::State& state) {
+    const TemporaryStore store;
+    TemporaryStore::check(store.handle().insert_events(
+        "window", sample_window_events(static_cast<std::size_t>(state.range(0)))));
+    TemporaryStore::check(store.handle().force_commit());
+    for (auto _ : state) {
+        auto file = platform::File::temporary();
+        TemporaryStore::check(file);
+        TemporaryStore::check(store.handle().write_events_json("window", {}, *file));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(write_events_json)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void export_json(benchmark::State& state) {
+    const TemporaryStore store;
+    TemporaryStore::check(store.handle().insert_events(
+        "window", sample_window_events(static_cast<std::size_t>(state.range(0)))));
+    TemporaryStore::check(store.handle().force_commit());
+    for (auto _ : state) {
+        auto file = platform::File::temporary();
+        TemporaryStore::check(file);
+        TemporaryStore::check(store.handle().export_json("window", *file));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(export_json)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Mostly the same window again, which extends the last event; now and then another one, which begins a new
 // event.

@@ -169,6 +169,14 @@ DatastoreResponse<std::vector<Event>> DatastoreHandle::get_events(std::string_vi
     });
 }
 
+DatastoreResponse<> DatastoreHandle::write_events_json(std::string_view bucket_id,
+                                                       const EventSelection& selection,
+                                                       platform::File& file) const {
+    return worker_->send_request([&](WorkerState& state) {
+        return datastore::write_events_json(file, current_store(state), bucket_id, selection);
+    });
+}
+
 // It reads without a limit.
 DatastoreResponse<std::vector<Event>> DatastoreHandle::get_events_unclipped(
     std::string_view bucket_id, const EventSelection& selection) const {

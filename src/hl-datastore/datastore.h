@@ -104,6 +104,12 @@ public:
     [[nodiscard]] DatastoreResponse<std::vector<Event>> get_events(
         std::string_view bucket_id, const EventSelection& selection = {},
         EventReadMode mode = EventReadMode::Clipped, EventDataPool* pool = nullptr) const;
+    // Writes the JSON list of what `get_events` gives, event by event as it reads them, so that memory does
+    // not grow with their number; and leaves the file's position at its end. A read that fails part way fails
+    // the whole, and the file then holds a part.
+    [[nodiscard]] DatastoreResponse<> write_events_json(std::string_view bucket_id,
+                                                        const EventSelection& selection,
+                                                        platform::File& file) const;
     [[nodiscard]] DatastoreResponse<std::vector<Event>> get_events_unclipped(
         std::string_view bucket_id, const EventSelection& selection = {}) const;
     // Reads as `CompleteRaw` does, at a cost that does not depend on where in the bucket the page lies.

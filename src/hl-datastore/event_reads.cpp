@@ -110,9 +110,16 @@ DatastoreResponse<std::vector<Event>> DatastoreInstance::get_events(std::string_
                                                                     const EventSelection& selection,
                                                                     EventReadMode mode, EventDataPool* pool) {
     HL_TRY_ASSIGN(const Bucket* const bucket, get_bucket(bucket_id));
+    const auto scan = plan_selection(*bucket, selection);
+    if (!scan) return {};
+    return read_events(*connection_, bucket_id, *scan, mode, pool);
+}
+
+std::optional<EventScan> DatastoreInstance::plan_selection(const Bucket& bucket,
+                                                           const EventSelection& selection) {
     const auto range = searchable_range(selection.start, selection.end, kReversedRangeWarning);
-    if (!range) return {};
-    return read_events(*connection_, bucket_id, plan_scan(*bucket, *range, selection.limit), mode, pool);
+    if (!range) return std::nullopt;
+    return plan_scan(bucket, *range, selection.limit);
 }
 
 DatastoreResponse<std::vector<Event>> DatastoreInstance::get_events_by_identity(

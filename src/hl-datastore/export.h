@@ -15,6 +15,12 @@ namespace hl::datastore {
 [[nodiscard]] DatastoreResponse<> write_export_json(platform::File& file, DatastoreInstance& store,
                                                     std::optional<std::string_view> bucket_id);
 
+// The events that `get_events` gives for the selection, as the JSON list of their forms. A failure to read
+// that other modes pass over, as of a damaged file, fails the whole.
+[[nodiscard]] DatastoreResponse<> write_events_json(platform::File& file, DatastoreInstance& store,
+                                                    std::string_view bucket_id,
+                                                    const EventSelection& selection);
+
 // A record for each selected event, cut at the bounds, with a column for each data key; or, when there are
 // more than 32 of them, with the data as JSON in one column.
 [[nodiscard]] DatastoreResponse<> write_csv_export(platform::File& file, DatastoreInstance& store,

@@ -1,5 +1,6 @@
 #include "hl-datastore/export.h"
 #include "hl-datastore/export_stream.h"
+#include "hl-datastore/log_targets.h"
 
 namespace hl::datastore {
 namespace {
@@ -37,6 +38,24 @@ DatastoreResponse<> write_export_json(platform::File& file, DatastoreInstance& s
     }
     out.end_object().end_object();
     return stream.flush().map_error(failed_to("flush export"));
+}
+
+DatastoreResponse<> write_events_json(platform::File& file, DatastoreInstance& store,
+                                      std::string_view bucket_id, const EventSelection& selection) {
+    HL_TRY_ASSIGN(const Bucket* const bucket, store.get_bucket(bucket_id));
+    const std::string read_failure = fmt::format("read events in bucket {}", bucket_id);
+    ExportStream stream(file, {.read = read_failure, .write = "write events"}, kStoreLog);
+    json::Writer out(stream.buffer());
+    out.begin_array();
+    if (const auto scan = store.plan_selection(*bucket, selection)) {
+        HL_TRY_ASSIGN(
+            auto rows,
+            scan->select(store.connection()).map_error(failed_to("prepare get_events SQL statement")));
+        HL_TRY(stream.write_events(rows, bucket_id, scan->range,
+                                   [&](const Event& event) { serialize_event(out, event); }));
+    }
+    out.end_array();
+    return stream.flush().map_error(failed_to("write events"));
 }
 
 }  // namespace hl::datastore

@@ -22,7 +22,9 @@ public:
         std::string_view write;
     };
 
-    ExportStream(platform::File& file, Failures failures) : file_(file), failures_(failures) {}
+    // Unreadable rows are told to `log`.
+    ExportStream(platform::File& file, Failures failures, log::Target log = kExportLog)
+        : file_(file), failures_(failures), log_(log) {}
 
     // The text that is not in the file yet; a format appends to it.
     [[nodiscard]] std::string& buffer() { return buffer_; }
@@ -36,6 +38,7 @@ public:
 private:
     platform::File& file_;
     Failures failures_;
+    log::Target log_;
     std::string buffer_;
 };
 

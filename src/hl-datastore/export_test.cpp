@@ -70,6 +70,57 @@ TEST(Exports, NeverPassAPartForTheWhole) {
                 StartsWith("Failed to write CSV export: "));
 }
 
+std::string events_json_of(const DatastoreHandle& store, const EventSelection& selection) {
+    File file = must(File::temporary());
+    must(store.write_events_json("b", selection, file));
+    return content_of(file);
+}
+
+TEST(EventsJson, IsTheListThatAReadGives) {
+    const test::LogCapture log;
+    const DatabaseFile database;
+    database.create(
+        {bucket_with("b", R"(0..10 a | 5..8 c | 5..5 b | 5..8 d | 20..12 back | 30..40 {"n":1.0})")});
+    database.execute("UPDATE events SET data = 'oops' WHERE id = 3");
+    const auto store = database.open();
+    File file = must(File::temporary());
+    EXPECT_EQ(failure_of(store.write_events_json("x", {}, file)), R"(NoSuchBucket("x"))");
+    static_cast<void>(events_json_of(store, {}));
+    EXPECT_EQ(log.count("WARN hl_datastore::datastore: Corrupt event in bucket b: "), 1);
+
+    const EventSelection selections[] = {
+        {},
+        {.limit = 0},
+        {.limit = 2},
+        {.limit = std::numeric_limits<std::uint64_t>::max()},
+        {.start = second(6)},
+        {.end = second(5)},
+        {.start = second(5), .end = second(5)},
+        {.start = second(7), .end = second(35), .limit = 3},
+        {.start = second(13), .end = second(19)},
+        {.start = second(10), .end = second(5)},
+        {.start = second(10'000'000'000)},
+        {.end = second(-10'000'000'000)},
+    };
+    for (const EventSelection& selection : selections) {
+        EXPECT_EQ(events_json_of(store, selection),
+                  json::to_text(must(store.get_events("b", selection)), serialize_event_list));
+    }
+}
+
+// A read that stops part way gives no list that looks whole.
+TEST(EventsJson, FailsWhereTheReadFailsPartWay) {
+    const DatabaseFile database;
+    database.create({bucket_with("b", bulky_events(500))});
+    database.damage_events();
+    const auto store = spawn_datastore_worker(DatastoreOpenMode::ReadOnly, database.path());
+
+    EXPECT_THAT(must(store.get_events("b")), testing::Not(IsEmpty()));
+    File file = must(File::temporary());
+    EXPECT_EQ(error_of(store.write_events_json("b", {}, file)).text,
+              "Failed to read events in bucket b: database disk image is malformed");
+}
+
 TEST(CsvExport, HasAColumnForEachKeyOfTheSelectedEvents) {
     const auto store = memory_store(
         {bucket_with("b", R"(0..90.5 {"app":"vim","id":7} | 100..110 {"title":"t","data.id":null})")});

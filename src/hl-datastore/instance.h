@@ -72,6 +72,9 @@ public:
     [[nodiscard]] DatastoreResponse<std::int64_t> get_event_count(std::string_view bucket_id,
                                                                   std::optional<Timestamp> start,
                                                                   std::optional<Timestamp> end);
+    // The way of `get_events` to the rows of a selection; none when no event can lie in it.
+    [[nodiscard]] std::optional<EventScan> plan_selection(const Bucket& bucket,
+                                                          const EventSelection& selection);
     // The shortest way to the bucket's rows in a range.
     [[nodiscard]] EventScan plan_scan(const Bucket& bucket, NanosRange range,
                                       std::optional<std::uint64_t> limit = {});

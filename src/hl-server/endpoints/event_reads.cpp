@@ -1,15 +1,19 @@
 // Reading and counting a bucket's events.
 #include "hl-server/endpoints/bucket_parameters.h"
 #include "hl-server/endpoints/routes.h"
+#include "hl-server/endpoints/staged_answer.h"
 
 namespace hl::server {
 namespace {
 
+// A bucket may hold years of events, more than memory takes at once.
 ApiResult<> bucket_events_get(Call& call) {
     HL_TRY_ASSIGN(const auto selection, selection_params(call, Years::Storable));
-    HL_TRY_ASSIGN(const auto events,
-                  or_http_error(call.state.datastore.get_events(bucket_id_param(call), selection)));
-    return respond_json(json::to_text(events, serialize_event_list));
+    HL_TRY_ASSIGN(platform::File file,
+                  platform::File::temporary().map_error(logged_as("Failed to create events staging file")));
+    HL_TRY(or_http_error(call.state.datastore.write_events_json(bucket_id_param(call), selection, file)));
+    HL_TRY(file.seek(0).map_error(logged_as("Failed to rewind events staging file")));
+    return respond_staged(std::move(file), kJsonType, "Events copy failed");
 }
 
 ApiResult<> bucket_event_count(Call& call) {

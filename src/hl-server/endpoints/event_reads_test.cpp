@@ -27,5 +27,22 @@ TEST(EventReads, SelectClipCountAndExplainWhatTheyRefuse) {
     for (const auto& [target, answer] : cases) EXPECT_EQ(server.get("/buckets/" + target), answer) << target;
 }
 
+TEST(EventReads, AllEventsComeWithTheirLengthAndAReadThatFailsPartWayIsAnError) {
+    const datastore::DatabaseFile file;
+    file.create({bucket_with("b", datastore::bulky_events(300))});
+    {
+        const TestServer server(file.open());
+        const std::string all = json::to_text(must(server.store().get_events("b")), serialize_event_list);
+        const test::HttpReply reply = server.send({.target = "/api/0/buckets/b/events"});
+        EXPECT_EQ(reply.body, all);
+        EXPECT_EQ(reply.header("Content-Length"), std::to_string(all.size()));
+        EXPECT_EQ(reply.header("Content-Type"), "application/json");
+    }
+    file.damage_events();
+    const TestServer server(file.open());
+    EXPECT_EQ(server.get("/buckets/b/events?limit=-1"),
+              "500 Failed to read events in bucket b: database disk image is malformed");
+}
+
 }  // namespace
 }  // namespace hl::server

@@ -1,26 +1,15 @@
-// Downloads. The datastore writes each one into a staging file first: it then never waits for a slow client,
-// and a failure can still be answered as one.
+// Downloads, each written into a staging file first, so that a failure can still be answered as one.
 #include "hl-base/text.h"
 #include "hl-base/utf8.h"
 #include "hl-platform/file.h"
 #include "hl-server/endpoints/bucket_parameters.h"
 #include "hl-server/endpoints/routes.h"
+#include "hl-server/endpoints/staged_answer.h"
 
 namespace hl::server {
 namespace {
 
 using platform::File;
-
-constexpr log::Target kLog{"hl_server::endpoints::util"};
-
-// For `map_error`.
-auto logged_as(std::string_view what) {
-    return [what](const auto& cause) {
-        HttpErrorJson error{500, fmt::format("{}: {}", what, cause)};
-        kLog.error("{}", error.message);
-        return error;
-    };
-}
 
 // What file systems hold in one name.
 constexpr std::size_t kMostNameBytes = 255;
@@ -48,27 +37,11 @@ std::string sanitize_attachment_name(std::string_view name) {
     return cut_to_file_name(std::move(safe));
 }
 
-Result<> copy_file(File& file, http::SendPiece send) {
-    std::string buffer(std::size_t{128} << 10, '\0');
-    while (true) {
-        HL_TRY_ASSIGN(const std::size_t count, file.read(buffer).map_error(&platform::IoError::text));
-        if (count == 0) return {};
-        HL_TRY(send({buffer.data(), count}));
-    }
-}
-
-// The download states its length: a client that reads until the connection closes would otherwise take a
-// copy that a stop cuts short for the whole file.
 ApiResult<> respond_download(File staged, std::string_view name, std::string_view content_type,
                              std::string_view copy_failure) {
-    http::Response response = http::make_response(200, content_type, {});
-    HL_TRY_ASSIGN(response.stream_length,
-                  staged.size().map_error(logged_as("Failed to measure staging file")));
+    HL_TRY_ASSIGN(http::Response response, respond_staged(std::move(staged), content_type, copy_failure));
     response.headers.add("Content-Disposition",
                          fmt::format("attachment; filename=\"{}\"", sanitize_attachment_name(name)));
-    response.stream = [file = std::make_shared<File>(std::move(staged)), copy_failure](http::SendPiece send) {
-        return copy_file(*file, send).map_error(logged_as(copy_failure)).has_value();
-    };
     return response;
 }
 

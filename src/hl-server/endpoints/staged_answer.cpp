@@ -1,0 +1,31 @@
+#include "hl-server/endpoints/staged_answer.h"
+
+#include <memory>
+
+namespace hl::server {
+namespace {
+
+using platform::File;
+
+Result<> copy_file(File& file, http::SendPiece send) {
+    std::string buffer(std::size_t{128} << 10, '\0');
+    while (true) {
+        HL_TRY_ASSIGN(const std::size_t count, file.read(buffer).map_error(&platform::IoError::text));
+        if (count == 0) return {};
+        HL_TRY(send({buffer.data(), count}));
+    }
+}
+
+}  // namespace
+
+ApiResult<> respond_staged(File staged, std::string_view content_type, std::string_view copy_failure) {
+    http::Response response = http::make_response(200, content_type, {});
+    HL_TRY_ASSIGN(response.stream_length,
+                  staged.size().map_error(logged_as("Failed to measure staging file")));
+    response.stream = [file = std::make_shared<File>(std::move(staged)), copy_failure](http::SendPiece send) {
+        return copy_file(*file, send).map_error(logged_as(copy_failure)).has_value();
+    };
+    return response;
+}
+
+}  // namespace hl::server
