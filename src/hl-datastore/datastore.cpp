@@ -31,18 +31,36 @@ void forget_last_event(WorkerState& state, std::string_view bucket_id) {
     state.last_event_cache.erase(std::string(bucket_id));
 }
 
-void note_written_events(WorkerState& state, std::string_view bucket_id, std::size_t count) {
-    state.uncommitted_events += count;
+bool is_stopwatch(WorkerState& state, std::string_view bucket_id) {
     const auto bucket = state.store.get_bucket(bucket_id);
-    if (bucket && (*bucket)->_type == kStopwatchType) state.force_commit = true;
+    return bucket && (*bucket)->_type == kStopwatchType;
 }
 
-DatastoreResponse<> durable(WorkerState& state, DatastoreResponse<> outcome) {
+// Before a write to the bucket: one to a stopwatch waits for its commit.
+void guard_if_stopwatch(WorkerState& state, std::string_view bucket_id) {
+    if (is_stopwatch(state, bucket_id)) state.guard_write();
+}
+
+void note_written_events(WorkerState& state, std::string_view bucket_id, std::size_t count) {
+    state.uncommitted_events += count;
+    state.writes.events += count;
+    if (is_stopwatch(state, bucket_id)) state.force_commit = true;
+}
+
+// Runs a write whose reply waits for its commit.
+template <class Write>
+auto durably(WorkerState& state, const Write& write) {
+    state.guard_write();
+    auto outcome = write();
     if (outcome) state.force_commit = true;
     return outcome;
 }
 
-DatastoreResponse<std::int64_t> durable_if_any(WorkerState& state, DatastoreResponse<std::int64_t> changes) {
+// The same for a write that gives the number of buckets that it changed, and may change none.
+template <class Write>
+DatastoreResponse<std::int64_t> durably_if_any(WorkerState& state, const Write& write) {
+    state.guard_write();
+    auto changes = write();
     if (changes.value_or(0) > 0) state.force_commit = true;
     return changes;
 }
@@ -60,6 +78,7 @@ DatastoreResponse<std::vector<Event>> store_events(WorkerState& state, std::stri
                                                    std::vector<Event> events) {
     apply_privacy_filters(state.privacy_rules, bucket_id, events);
     if (events.empty()) return {};
+    guard_if_stopwatch(state, bucket_id);
     auto stored = state.store.insert_events(bucket_id, std::move(events));
     // A list that fails midway may have replaced the last event; one that is refused has changed nothing.
     if (stored || stored.error().kind == DatastoreError::Kind::InternalError)
@@ -92,7 +111,44 @@ DatastoreResponse<> add_replaced_events(DatastoreInstance& store, std::string_vi
     return {};
 }
 
+DatastoreResponse<> change_setting(WorkerState& state, std::string_view key,
+                                   FunctionRef<DatastoreResponse<>()> write) {
+    const std::int64_t changes_before = state.store.connection().total_changes();
+    auto written = put_in_force(state, key, write());
+    if (written && state.store.connection().total_changes() != changes_before) ++state.writes.settings;
+    return written;
+}
+
+// The privacy rules decide what is stored from then on: a change of them that the user is told of must hold.
+DatastoreResponse<> change_setting_durably_if_rules(WorkerState& state, std::string_view key,
+                                                    FunctionRef<DatastoreResponse<>()> write) {
+    const auto change = [&] { return change_setting(state, key, write); };
+    return key == kPrivacyFiltersKey ? durably(state, change) : change();
+}
+
 }  // namespace
+
+WriteCount& WriteCount::operator+=(const WriteCount& other) {
+    events += other.events;
+    deletions += other.deletions;
+    settings += other.settings;
+    return *this;
+}
+
+std::string describe(const WriteCount& writes) {
+    std::vector<std::string> parts;
+    const auto add = [&parts](std::uint64_t count, std::string_view one, std::string_view many) {
+        if (count > 0) parts.push_back(fmt::format("{} {}", count, count == 1 ? one : many));
+    };
+    add(writes.events, "event", "events");
+    add(writes.deletions, "event deletion", "event deletions");
+    add(writes.settings, "setting change", "setting changes");
+    if (parts.empty()) return "no writes";
+    std::string text = parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        text += fmt::format("{}{}", i + 1 == parts.size() ? " and " : ", ", parts[i]);
+    return text;
+}
 
 DatastoreHandle spawn_datastore_worker(DatastoreOpenMode mode, std::filesystem::path path,
                                        DatastoreOptions options) {
@@ -129,7 +185,7 @@ DatastoreResponse<> DatastoreHandle::create_bucket(Bucket bucket) const {
     return worker_->send_request(
         [&](WorkerState& state) {
             if (bucket.events) apply_privacy_filters(state.privacy_rules, bucket.id, bucket.events->parsed);
-            return durable(state, state.store.create_bucket(std::move(bucket)));
+            return durably(state, [&] { return state.store.create_bucket(std::move(bucket)); });
         },
         length);
 }
@@ -138,7 +194,7 @@ DatastoreResponse<> DatastoreHandle::delete_bucket(std::string_view bucket_id) c
     return worker_->send_request(
         [&](WorkerState& state) {
             forget_last_event(state, bucket_id);
-            return durable(state, state.store.delete_bucket(bucket_id));
+            return durably(state, [&] { return state.store.delete_bucket(bucket_id); });
         },
         RequestLength::Long);
 }
@@ -147,7 +203,7 @@ DatastoreResponse<> DatastoreHandle::rename_bucket(std::string_view old_id, std:
     return worker_->send_request([&](WorkerState& state) {
         forget_last_event(state, old_id);
         forget_last_event(state, new_id);
-        return durable(state, state.store.rename_bucket(old_id, new_id));
+        return durably(state, [&] { return state.store.rename_bucket(old_id, new_id); });
     });
 }
 
@@ -244,6 +300,7 @@ DatastoreResponse<Event> DatastoreHandle::heartbeat(std::string_view bucket_id, 
             const auto last = state.last_event_cache.find(bucket_id);
             return last != state.last_event_cache.end() ? last->second : event;
         }
+        guard_if_stopwatch(state, bucket_id);
         auto stored =
             store_heartbeat(state.store, bucket_id, std::move(*allowed), pulsetime, state.last_event_cache);
         if (stored) note_written_events(state, bucket_id, 1);
@@ -255,8 +312,13 @@ DatastoreResponse<> DatastoreHandle::delete_events_by_id(std::string_view bucket
                                                          std::span<const std::int64_t> event_ids) const {
     return worker_->send_request([&](WorkerState& state) {
         forget_last_event(state, bucket_id);
+        guard_if_stopwatch(state, bucket_id);
+        const std::int64_t changes_before = state.store.connection().total_changes();
         auto deleted = state.store.delete_events_by_id(bucket_id, event_ids);
-        if (deleted) note_written_events(state, bucket_id, 0);
+        if (!deleted) return deleted;
+        state.writes.deletions +=
+            static_cast<std::uint64_t>(state.store.connection().total_changes() - changes_before);
+        note_written_events(state, bucket_id, 0);
         return deleted;
     });
 }
@@ -273,28 +335,36 @@ DatastoreResponse<KeyValues> DatastoreHandle::get_key_values(std::string_view pa
 
 DatastoreResponse<> DatastoreHandle::set_key_value(std::string_view key, std::string_view value) const {
     return worker_->send_request([&](WorkerState& state) {
-        return put_in_force(state, key, insert_value(state.store.connection(), key, value));
+        return change_setting_durably_if_rules(
+            state, key, [&] { return insert_value(state.store.connection(), key, value); });
     });
 }
 
 DatastoreResponse<> DatastoreHandle::set_key_value_commit(std::string_view key,
                                                           std::string_view value) const {
     return worker_->send_request([&](WorkerState& state) {
-        return durable(state, put_in_force(state, key, insert_value(state.store.connection(), key, value)));
+        return durably(state, [&] {
+            return change_setting(state, key,
+                                  [&] { return insert_value(state.store.connection(), key, value); });
+        });
     });
 }
 
 DatastoreResponse<> DatastoreHandle::set_key_value_field(std::string_view key, std::string_view member,
                                                          json::Value value) const {
     return worker_->send_request([&](WorkerState& state) {
-        auto written = insert_value_field(state.store.connection(), key, member, std::move(value));
-        return durable(state, put_in_force(state, key, std::move(written)));
+        return durably(state, [&] {
+            return change_setting(state, key, [&] {
+                return insert_value_field(state.store.connection(), key, member, std::move(value));
+            });
+        });
     });
 }
 
 DatastoreResponse<> DatastoreHandle::delete_key_value(std::string_view key) const {
     return worker_->send_request([&](WorkerState& state) {
-        return put_in_force(state, key, delete_value(state.store.connection(), key));
+        return change_setting_durably_if_rules(state, key,
+                                               [&] { return delete_value(state.store.connection(), key); });
     });
 }
 
@@ -324,27 +394,30 @@ DatastoreResponse<> DatastoreHandle::export_csv(std::string_view bucket_id, cons
 
 DatastoreResponse<std::int64_t> DatastoreHandle::migrate_hostname(std::string_view hostname) const {
     return worker_->send_request([&](WorkerState& state) {
-        return durable_if_any(state, datastore::migrate_hostname(state.store, hostname));
+        return durably_if_any(state, [&] { return datastore::migrate_hostname(state.store, hostname); });
     });
 }
 
 DatastoreResponse<std::int64_t> DatastoreHandle::merge_legacy_android_buckets() const {
     return worker_->send_request([](WorkerState& state) {
         state.last_event_cache.clear();
-        return durable_if_any(state, datastore::merge_legacy_android_buckets(state.store));
+        return durably_if_any(state, [&] { return datastore::merge_legacy_android_buckets(state.store); });
     });
 }
 
 DatastoreResponse<> DatastoreHandle::force_commit() const {
-    return worker_->send_request([](WorkerState& state) { return durable(state, {}); });
+    return worker_->send_request([](WorkerState& state) -> DatastoreResponse<> {
+        state.force_commit = true;
+        return {};
+    });
 }
 
 std::uint64_t DatastoreHandle::failed_commits() const {
     return worker_->failed_commits();
 }
 
-std::uint64_t DatastoreHandle::lost_answered_events() const {
-    return worker_->lost_answered_events();
+WriteCount DatastoreHandle::lost_answered_writes() const {
+    return worker_->lost_answered_writes();
 }
 
 DatastoreResponse<> DatastoreHandle::close() const {

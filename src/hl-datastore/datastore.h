@@ -50,6 +50,20 @@ struct DatastoreOptions {
 
 using KeyValues = std::map<std::string, std::string, std::less<>>;
 
+// Writes as their callers count them.
+struct WriteCount {
+    std::uint64_t events = 0;     // stored: each event of a list, each heartbeat
+    std::uint64_t deletions = 0;  // of events
+    std::uint64_t settings = 0;   // key-value rows set or deleted
+
+    [[nodiscard]] std::uint64_t total() const { return events + deletions + settings; }
+    WriteCount& operator+=(const WriteCount& other);
+    friend bool operator==(const WriteCount&, const WriteCount&) = default;
+};
+
+// For the user, such as "5 event deletions and 1 setting change".
+[[nodiscard]] std::string describe(const WriteCount& writes);
+
 using MergeChoice =
     FunctionRef<std::vector<Event>(std::vector<Event> stored, std::vector<std::optional<Event>> previews)>;
 
@@ -148,7 +162,9 @@ public:
     [[nodiscard]] DatastoreResponse<std::string> get_key_value(std::string_view key) const;
     // The keys that match the LIKE pattern and begin with "settings.".
     [[nodiscard]] DatastoreResponse<KeyValues> get_key_values(std::string_view pattern) const;
-    // A change of "settings.privacy_filters", by any of these, holds from the next request on.
+    // A change of "settings.privacy_filters", by any of these, holds from the next request on, and is
+    // durable: it decides what is stored from then on, and a user who is told that it holds must find it so
+    // after a failed commit or a crash.
     [[nodiscard]] DatastoreResponse<> set_key_value(std::string_view key, std::string_view value) const;
     // Durable.
     [[nodiscard]] DatastoreResponse<> set_key_value_commit(std::string_view key,
@@ -177,8 +193,9 @@ public:
     // under a smaller number may show data that no longer exists, so a cache takes the number before it reads
     // and keeps its entries only while the number stays. Never blocks.
     [[nodiscard]] std::uint64_t failed_commits() const;
-    // How many events so far were answered as stored and then lost with a failed commit. Never blocks.
-    [[nodiscard]] std::uint64_t lost_answered_events() const;
+    // The writes so far that were answered as done and then lost with a failed commit. Does not wait for the
+    // worker.
+    [[nodiscard]] WriteCount lost_answered_writes() const;
 
     // Commits, folds the write-ahead log into the file and closes it. Later requests fail, and so does a read
     // that is under way or waits: a program that is ending cannot wait for a long one. The error, which is

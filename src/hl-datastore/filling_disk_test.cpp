@@ -8,8 +8,11 @@
 #include <mutex>
 #include <system_error>
 
+#include <fmt/ranges.h>
+
 #include "hl-datastore/file_layer.h"
 #include "hl-datastore/fixture_test.h"
+#include "hl-datastore/privacy_filter.h"
 
 namespace hl::datastore {
 namespace {
@@ -132,8 +135,8 @@ TEST_F(FillingDisk, FromAFailedCommitOnNoWriteIsAnsweredBeforeItIsCommitted) {
     ASSERT_EQ(refused(store.insert_events("b", event_at(111))), full);
     EXPECT_EQ(log.count("Failed to commit datastore transaction (101 events lost): database or disk is full"),
               1);
-    EXPECT_EQ(log.count("101 events that were answered as stored are lost, 101 in all"), 1);
-    EXPECT_EQ(store.lost_answered_events(), 101);
+    EXPECT_EQ(log.count("101 events that were answered as stored are lost, 101 events in all"), 1);
+    EXPECT_EQ(store.lost_answered_writes().events, 101);
     for (std::int64_t second = 200; second < 400; second += 2) {
         ASSERT_EQ(refused(store.insert_events("b", event_at(second))), full);
         ASSERT_EQ(refused(store.heartbeat("b", event_at(second + 1)[0], 5)), full);
@@ -143,7 +146,7 @@ TEST_F(FillingDisk, FromAFailedCommitOnNoWriteIsAnsweredBeforeItIsCommitted) {
     ASSERT_FALSE(import);
     EXPECT_EQ(import.error().error.text, full);
     EXPECT_EQ(stored(), 1);
-    EXPECT_EQ(store.lost_answered_events(), 101);
+    EXPECT_EQ(store.lost_answered_writes().events, 101);
     EXPECT_EQ(events_in(store, "b"), "#1 0..1 a");
 
     refusal = SQLITE_OK;
@@ -156,7 +159,7 @@ TEST_F(FillingDisk, FromAFailedCommitOnNoWriteIsAnsweredBeforeItIsCommitted) {
     }
     must(store.heartbeat("b", event_at(900)[0], 5));
     EXPECT_EQ(stored(), 102);
-    EXPECT_EQ(store.lost_answered_events(), 101);
+    EXPECT_EQ(store.lost_answered_writes().events, 101);
 }
 
 // Some writes that find the disk full, as those of the log while a statement runs, are told as a mere I/O
@@ -200,7 +203,7 @@ TEST_F(FillingDisk, OneWriteThatFitsDoesNotBringBackBatches) {
     EXPECT_FALSE(store.insert_events("b", event_at(50)));
     EXPECT_FALSE(store.heartbeat("b", event_at(60)[0], 5));
     refusal = SQLITE_OK;
-    EXPECT_EQ(store.lost_answered_events(), 3);
+    EXPECT_EQ(store.lost_answered_writes().events, 3);
     EXPECT_EQ(events_in(store, "b"), "#2 40..41 a | #1 0..1 a");
 }
 
@@ -222,7 +225,87 @@ TEST_F(FillingDisk, ATransactionThatSqliteKeepsIsCommittedLater) {
     refusal = SQLITE_OK;
     must(store.insert_events("b", event_at(30)));
     EXPECT_EQ(file.text("SELECT group_concat(starttime / 1000000000, ' ') FROM events"), "0 10 20 30");
-    EXPECT_EQ(store.lost_answered_events(), 0);
+    EXPECT_EQ(store.lost_answered_writes().events, 0);
+}
+
+constexpr std::string_view kFailedCommit = "Failed to commit datastore transaction: ";
+
+std::string drop_rule(std::string_view pattern) {
+    return fmt::format(R"([{{"enabled":true,"field":"v","pattern":"{}","action":"drop"}}])", pattern);
+}
+
+// What the rules let through of events whose data are these words.
+std::string kept_of(const DatastoreHandle& store, std::string_view words) {
+    std::vector<Event> events;
+    for (const std::string_view word : split(words, " "))
+        events.push_back(event_from(fmt::format("0..1 {}", word)));
+    std::vector<std::string> kept;
+    for (const Event& event : must(store.insert_events("b", std::move(events))))
+        kept.push_back(*event.data->find("v")->as_string());
+    return fmt::format("{}", fmt::join(kept, " "));
+}
+
+// The rules decide what is stored from then on: a change of them that was answered holds after a failed
+// commit, and every write that is lost though answered counts, whatever its kind.
+TEST_F(FillingDisk, APrivacyRuleIsCommittedBeforeItIsAnsweredAndEveryLostWriteCounts) {
+    must(
+        store.create_bucket(Bucket{.id = "s", ._type = "general.stopwatch", .client = "c", .hostname = "h"}));
+    for (std::int64_t second = 10; second < 15; ++second) must(store.insert_events("b", event_at(second)));
+    must(store.force_commit());
+    must(store.set_key_value(kPrivacyFiltersKey, drop_rule("bank")));
+    for (const Event& event : must(store.get_events("b", {}, EventReadMode::Raw, nullptr))) {
+        if (*event.id > 1) must(store.delete_events_by_id("b", std::array{*event.id}));
+    }
+    must(store.delete_key_value("settings.absent"));  // changes nothing, and so loses nothing
+    must(store.set_key_value("settings.x", "1"));
+
+    refusal = SQLITE_FULL;
+    EXPECT_THAT(error_of(store.insert_events("s", event_at(20))).text, StartsWith(kFailedCommit));
+    refusal = SQLITE_OK;
+    EXPECT_EQ(kept_of(store, "my-bank-2 other"), "other");
+    EXPECT_EQ(must(store.get_key_value(kPrivacyFiltersKey)), drop_rule("bank"));
+    EXPECT_EQ(error_of(store.get_key_value("settings.x")).kind, DatastoreError::Kind::NoSuchKey);
+    EXPECT_EQ(store.lost_answered_writes(), (WriteCount{.deletions = 5, .settings = 1}));
+    EXPECT_EQ(
+        log.count("5 event deletions and 1 setting change that were answered as stored are lost, 5 event "
+                  "deletions and 1 setting change in all"),
+        1);
+}
+
+// Whether SQLite rolls the transaction back or keeps it, a rule that the user was told is not in force is
+// not.
+TEST_F(FillingDisk, APrivacyRuleThatCannotBeCommittedIsRefusedAndNotInForce) {
+    for (const int refused : {SQLITE_FULL, SQLITE_BUSY}) {
+        const DatabaseFile each;
+        const DatastoreHandle rules_store = each.open();
+        must(rules_store.create_bucket(bucket_with("b")));
+        must(rules_store.set_key_value(kPrivacyFiltersKey, drop_rule("bank")));
+        refusal = refused;
+        EXPECT_THAT(error_of(rules_store.set_key_value(kPrivacyFiltersKey, drop_rule("my"))).text,
+                    StartsWith(kFailedCommit))
+            << refused;
+        EXPECT_THAT(error_of(rules_store.delete_key_value(kPrivacyFiltersKey)).text,
+                    StartsWith(kFailedCommit))
+            << refused;
+        refusal = SQLITE_OK;
+        EXPECT_EQ(kept_of(rules_store, "my-1 my-bank-2"), "my-1") << refused;
+        EXPECT_EQ(must(rules_store.get_key_value(kPrivacyFiltersKey)), drop_rule("bank")) << refused;
+    }
+}
+
+// A write whose reply waits for its commit is told that it failed, though SQLite may keep its transaction: it
+// must not be committed with the next one, or a client that tries it again has it twice.
+TEST_F(FillingDisk, AWriteThatWaitsForTheFirstCommitThatFailsIsNotKeptForTheNext) {
+    must(
+        store.create_bucket(Bucket{.id = "s", ._type = "general.stopwatch", .client = "c", .hostname = "h"}));
+    refusal = SQLITE_BUSY;
+    EXPECT_THAT(error_of(store.insert_events("s", event_at(10))).text, StartsWith(kFailedCommit));
+    EXPECT_THAT(error_of(store.heartbeat("s", event_at(20)[0], 0)).text, StartsWith(kFailedCommit));
+    refusal = SQLITE_OK;
+    must(store.insert_events("s", event_at(10)));
+    must(store.heartbeat("s", event_at(20)[0], 0));
+    EXPECT_EQ(file.number("SELECT count(*) FROM events"), 3);
+    EXPECT_EQ(store.lost_answered_writes(), WriteCount());
 }
 
 // A stop cannot wait for the disk: what it cannot commit is lost, and counted as such.
@@ -231,7 +314,7 @@ TEST_F(FillingDisk, AStopThatCannotCommitCountsWhatWasAnswered) {
     must(store.insert_events("b", event_at(20)));
     refusal = SQLITE_BUSY;
     EXPECT_FALSE(store.close());
-    EXPECT_EQ(store.lost_answered_events(), 2);
+    EXPECT_EQ(store.lost_answered_writes().events, 2);
     refusal = SQLITE_OK;
     EXPECT_EQ(stored(), 1);
 }

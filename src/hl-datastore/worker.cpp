@@ -94,6 +94,10 @@ DatastoreWorker::~DatastoreWorker() {
     requests_.close();
 }
 
+void WorkerState::guard_write() {
+    if (!write_guarded) write_guarded = store.connection().execute_batch("SAVEPOINT held_write").has_value();
+}
+
 void DatastoreWorker::HeldReply::send() const {
     if (channel) channel->send(outcome);
 }
@@ -161,32 +165,29 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::st
 Result<DatastoreWorker::HeldReply> DatastoreWorker::serve_transaction(WorkerState& state, StopPause& waits,
                                                                       bool first) {
     sqlite::Connection& connection = state.store.connection();
-    if (!transaction_kept_) {
+    if (!transaction_.kept) {
         HL_TRY_ASSIGN(const auto began, begin_transaction(connection, mode_, waits, first));
         if (!began) {
             state.quit_requested = true;
             return {};
         }
-        began_ = *began;
-        rules_at_begin_ = state.privacy_rules;
-        changes_at_begin_ = connection.total_changes();
+        transaction_ = {.began = *began,
+                        .rules_at_begin = state.privacy_rules,
+                        .changes_at_begin = connection.total_changes()};
         state.uncommitted_events = 0;
-        answered_events_ = 0;
     }
     state.force_commit = false;
 
-    held_write_events_.reset();
     HeldReply held = serve_until_commit(state);
     const auto committed = commit(state, !state.quit_requested);
     if (!committed) {
         ++failed_commits_;
-        commits_fail_ = true;
-        committed_since_failure_ = 0;
-        transaction_kept_ = connection.in_transaction();
-        if (transaction_kept_) {
+        failing_ = {.recent = true};
+        transaction_.kept = connection.in_transaction();
+        if (transaction_.kept) {
             // The next attempt comes after another interval, not at once and again.
-            began_ = Clock::now();
-            if (held_write_events_) take_out_held_write(state);
+            transaction_.began = Clock::now();
+            if (held.guarded_events) take_out_held_write(state, *held.guarded_events);
             kWorkerLog.error(
                 "Failed to commit datastore transaction, keeping it to try again ({} events "
                 "uncommitted): {}",
@@ -203,11 +204,11 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::serve_transaction(WorkerStat
     }
     // A commit that wrote nothing says nothing of the disk, and one small write may fit into the room that
     // the failed one left: batches come back once the disk has taken as much as one of them may hold.
-    if (commits_fail_ && connection.total_changes() != changes_at_begin_) {
-        committed_since_failure_ += std::max<std::uint64_t>(state.uncommitted_events, 1);
-        if (committed_since_failure_ > kMostUncommittedEvents) commits_fail_ = false;
+    if (failing_.recent && connection.total_changes() != transaction_.changes_at_begin) {
+        failing_.committed_since += std::max<std::uint64_t>(state.uncommitted_events, 1);
+        if (failing_.committed_since > kMostUncommittedEvents) failing_ = {};
     }
-    transaction_kept_ = false;
+    transaction_.kept = false;
     if (state.quit_requested) {
         if (is_writable(mode_)) {
             // A running check would block the checkpoint, and as the last connection would leave the log
@@ -220,7 +221,7 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::serve_transaction(WorkerStat
     return held;
 }
 
-void DatastoreWorker::take_out_held_write(WorkerState& state) {
+void DatastoreWorker::take_out_held_write(WorkerState& state, std::uint64_t events) {
     if (const auto undone =
             state.store.connection().execute_batch("ROLLBACK TO held_write; RELEASE held_write");
         !undone) {
@@ -228,20 +229,26 @@ void DatastoreWorker::take_out_held_write(WorkerState& state) {
                         undone.error());
         return;
     }
-    state.uncommitted_events -= *held_write_events_;
+    state.uncommitted_events -= events;
     caches_are_stale_ = true;
 }
 
 void DatastoreWorker::end_failed_transaction(WorkerState& state, const sqlite::Error& error) {
     kWorkerLog.error("Failed to commit datastore transaction ({} events lost): {}", state.uncommitted_events,
                      error);
-    if (answered_events_ > 0) {
-        lost_answered_events_ += answered_events_;
-        kWorkerLog.error("{} events that were answered as stored are lost, {} in all", answered_events_,
-                         lost_answered_events_.load());
+    if (transaction_.answered.total() > 0) {
+        const std::lock_guard lock(lost_mutex_);
+        lost_answered_writes_ += transaction_.answered;
+        kWorkerLog.error("{} that were answered as stored are lost, {} in all",
+                         describe(transaction_.answered), describe(lost_answered_writes_));
     }
-    state.privacy_rules = std::move(rules_at_begin_);
+    state.privacy_rules = std::move(transaction_.rules_at_begin);
     caches_are_stale_ = true;
+}
+
+WriteCount DatastoreWorker::lost_answered_writes() const {
+    const std::lock_guard lock(lost_mutex_);
+    return lost_answered_writes_;
 }
 
 DatastoreWorker::HeldReply DatastoreWorker::serve_until_commit(WorkerState& state) {
@@ -258,24 +265,25 @@ DatastoreWorker::HeldReply DatastoreWorker::serve_until_commit(WorkerState& stat
         has_served = true;
         const std::int64_t changes_before = connection.total_changes();
         const std::uint64_t events_before = state.uncommitted_events;
-        // So that a write which is told that it failed can be taken out of a transaction that is kept.
-        const bool guarded = commits_fail_ && connection.execute_batch("SAVEPOINT held_write").has_value();
+        state.write_guarded = false;
+        // While commits fail, every write waits for its commit.
+        if (failing_.recent) state.guard_write();
         HeldReply reply{std::move(request->reply), execute(request->command, state)};
         const bool wrote = connection.total_changes() != changes_before;
         if (state.force_commit || state.quit_requested || is_lost(connection, mode_) ||
-            (commits_fail_ && wrote)) {
-            if (guarded) held_write_events_ = state.uncommitted_events - events_before;
+            (failing_.recent && wrote)) {
+            if (state.write_guarded) reply.guarded_events = state.uncommitted_events - events_before;
             reply.tells_of_change =
                 state.force_commit || state.quit_requested || (wrote && !state.request_failed);
             return reply;
         }
-        if (guarded) static_cast<void>(connection.execute_batch("RELEASE held_write"));
+        if (state.write_guarded) static_cast<void>(connection.execute_batch("RELEASE held_write"));
         reply.send();
-        answered_events_ += state.uncommitted_events - events_before;
+        if (!state.request_failed) transaction_.answered += state.writes;
         // While commits fail, what was answered before waits in a kept transaction for the next attempt.
         if (state.is_reader || state.uncommitted_events > kMostUncommittedEvents ||
-            Clock::now() - began_ > options_.commit_interval ||
-            (commits_fail_ && connection.total_changes() != changes_at_begin_)) {
+            Clock::now() - transaction_.began > options_.commit_interval ||
+            (failing_.recent && connection.total_changes() != transaction_.changes_at_begin)) {
             return {};
         }
     }
@@ -286,13 +294,14 @@ DatastoreWorker::HeldReply DatastoreWorker::serve_until_commit(WorkerState& stat
 
 Result<DatastoreWorker::Request, ReceiveError> DatastoreWorker::next_request(sqlite::Connection& connection) {
     if (postponed_) return *std::exchange(postponed_, std::nullopt);
-    if (connection.total_changes() == changes_at_begin_) {
+    if (connection.total_changes() == transaction_.changes_at_begin) {
         if (auto request = requests_.receive()) return std::move(*request);
         return fail(ReceiveError::Closed);
     }
     // What was answered must not wait for a request that may never come before a crash: the commit is due
     // once the interval has passed, idle or not.
-    return requests_.receive_until(began_ + options_.commit_interval + std::chrono::nanoseconds(1));
+    return requests_.receive_until(transaction_.began + options_.commit_interval +
+                                   std::chrono::nanoseconds(1));
 }
 
 // A bucket that was rolled back must not be written to: the next new bucket would inherit its events.
@@ -305,6 +314,7 @@ DatastoreResponse<> DatastoreWorker::execute(DatastoreCommand command, WorkerSta
     }
     changes_before_request_ = state.store.connection().total_changes();
     state.request_failed = false;
+    state.writes = {};
     command(state);
     changes_before_request_.reset();
     return {};

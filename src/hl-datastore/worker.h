@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,8 +33,17 @@ struct WorkerState {
     std::uint64_t uncommitted_events = 0;
     bool force_commit = false;
     bool quit_requested = false;
-    // Whether the request under way answers with an error.
+    // Of the request under way: whether it answers with an error, and what it has changed that its caller
+    // takes for done once it is answered.
     bool request_failed = false;
+    WriteCount writes;
+    // Whether what the request writes from here on can be taken out of the transaction again.
+    bool write_guarded = false;
+
+    // For a command that will hold its reply for the COMMIT, before it writes: should the COMMIT fail and
+    // SQLite keep the transaction, its caller is told that the write failed, and the write must not stay to
+    // be committed later, or a caller that tries again stores it twice.
+    void guard_write();
 };
 
 // The work of one request. Its caller blocks until the reply, so it borrows the arguments instead of copying.
@@ -83,8 +93,9 @@ public:
     void cut_reads_short() { cuts_reads_short_ = true; }
 
     [[nodiscard]] std::uint64_t failed_commits() const { return failed_commits_; }
-    // Events whose writes were answered as done and then rolled back by a failed commit.
-    [[nodiscard]] std::uint64_t lost_answered_events() const { return lost_answered_events_; }
+    // Writes that were answered as done and then rolled back by a failed commit. Does not wait for the
+    // worker.
+    [[nodiscard]] WriteCount lost_answered_writes() const;
     // Whether it has committed its last transaction and ended.
     [[nodiscard]] bool has_closed() const { return closed_; }
 
@@ -103,8 +114,29 @@ private:
         DatastoreResponse<> outcome;
         // It tells of a change that holds only once committed.
         bool tells_of_change = false;
+        // The events of its write, when that lies under a savepoint of its own.
+        std::optional<std::uint64_t> guarded_events;
 
         void send() const;
+    };
+
+    // The transaction under way. One that SQLite keeps after a failed COMMIT goes on with all of this.
+    struct Transaction {
+        std::chrono::steady_clock::time_point began;
+        PrivacyRules rules_at_begin;  // put back when it is lost, since the rules follow uncommitted writes
+        std::int64_t changes_at_begin = 0;
+        WriteCount answered;  // answered as done, and durable only with its commit
+        // Its COMMIT failed and SQLite kept it open: it is committed again, not begun again.
+        bool kept = false;
+    };
+
+    // From a failed commit until commits have written more than a batch again, each write waits for its
+    // commit, since the next may fail too.
+    struct FailingCommits {
+        bool recent = false;
+        // What the commits since the last failure have written, in events: a write without events counts as
+        // one.
+        std::uint64_t committed_since = 0;
     };
 
     [[nodiscard]] DatastoreResponse<> await(DatastoreCommand command, RequestLength length);
@@ -114,7 +146,7 @@ private:
     // The first transaction fails the start when it cannot begin for a reason that no wait ends.
     [[nodiscard]] Result<HeldReply> serve_transaction(WorkerState& state, StopPause& waits, bool first);
     [[nodiscard]] HeldReply serve_until_commit(WorkerState& state);
-    void take_out_held_write(WorkerState& state);
+    void take_out_held_write(WorkerState& state, std::uint64_t events);
     void end_failed_transaction(WorkerState& state, const sqlite::Error& error);
     // The next request, or a time-out once the transaction holds writes and the commit interval has passed.
     [[nodiscard]] Result<Request, ReceiveError> next_request(sqlite::Connection& connection);
@@ -126,21 +158,10 @@ private:
     Channel<Request> requests_;
     std::optional<Request> postponed_;  // a long request that waits for the commit before it
     std::atomic<std::uint64_t> failed_commits_ = 0;
-    std::atomic<std::uint64_t> lost_answered_events_ = 0;
-    // What the commits since the last failure have written, in events: a write without events counts as one.
-    std::uint64_t committed_since_failure_ = 0;
-    // From a failed commit until commits have written more than a batch again, each write waits for its
-    // commit, since the next may fail too.
-    bool commits_fail_ = false;
-    // A transaction whose COMMIT failed and that SQLite kept open: it is committed again, not begun again.
-    bool transaction_kept_ = false;
-    // Of the transaction under way.
-    std::chrono::steady_clock::time_point began_;
-    PrivacyRules rules_at_begin_;
-    std::int64_t changes_at_begin_ = 0;
-    std::uint64_t answered_events_ = 0;
-    // The events of a write that waits for the commit under a savepoint of its own.
-    std::optional<std::uint64_t> held_write_events_;
+    mutable std::mutex lost_mutex_;
+    WriteCount lost_answered_writes_;
+    FailingCommits failing_;
+    Transaction transaction_;
     std::atomic<bool> closed_ = false;
     std::mutex start_failure_mutex_;
     std::optional<std::string> start_failure_;

@@ -45,15 +45,17 @@ protected:
 TEST_F(FullDisk, AFailedCommitIsReportedAndLeavesNoPhantoms) {
     must(store.heartbeat("b", event_from("3..100 lost"), 5));
     must(store.heartbeat("b", event_from("3..100 a"), 5));
-    must(store.delete_key_value(kPrivacyFiltersKey));
     {
         const auto full = fill_disk(file);
+        // A change of the rules is committed before it is answered, and takes the batch before it along.
+        EXPECT_THAT(error_of(store.delete_key_value(kPrivacyFiltersKey)).text,
+                    StartsWith("Failed to commit datastore transaction: "));
         EXPECT_THAT(error_of(store.create_bucket(bucket_with("phantom"))).text,
                     StartsWith("Failed to commit datastore transaction: "));
     }
     EXPECT_EQ(
         log.count("ERROR hl_datastore::worker: Failed to commit datastore transaction (2 events lost): "), 1);
-    expect_nothing_but_what_was_committed();
+    expect_nothing_but_what_was_committed(2);
 }
 
 TEST_F(FullDisk, ATransactionThatSqliteGivesUpCountsAsAFailedCommit) {

@@ -19,12 +19,14 @@ Result<> unfinished_shutdown(std::string_view reason) {
 // Writes that were answered as stored are lost only where a commit failed, which the user must hear of: the
 // clients that sent them will not send them again.
 Result<> report_lost_writes(const datastore::DatastoreHandle& datastore) {
-    const std::uint64_t lost = datastore.lost_answered_events();
-    if (lost == 0) return {};
+    const datastore::WriteCount lost = datastore.lost_answered_writes();
+    if (lost.total() == 0) return {};
+    const bool one = lost.total() == 1;
     auto failure = fail(
-        "{} events were lost after they had been answered as stored, since the database could not "
-        "commit them (the log says why)",
-        lost);
+        "{} {} lost after {} had been answered as stored, since the database could not commit {} (the log "
+        "says "
+        "why)",
+        datastore::describe(lost), one ? "was" : "were", one ? "it" : "they", one ? "it" : "them");
     kDesktopLog.error("{}", failure.value());
     return failure;
 }
