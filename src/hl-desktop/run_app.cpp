@@ -81,10 +81,10 @@ int run_daemon(const CliArgs& args) {
     }
     const Result<> outcome =
         stop.stop_requested() ? Result<>() : serve(*prepared, user_config, stop.get_token());
-    const Result<> closed =
+    const DatastoreShutdown shutdown =
         shutdown_datastore(prepared->server.datastore, std::move(prepared->server.database_lock));
-    if (!closed) print_shutdown_failure(closed.error());
-    return outcome && closed ? EXIT_SUCCESS : EXIT_FAILURE;
+    if (!shutdown.clean()) print_shutdown_failure(shutdown.outcome.error());
+    return outcome && shutdown.clean() ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 }  // namespace

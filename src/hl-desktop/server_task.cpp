@@ -31,6 +31,16 @@ Result<> report_lost_writes(const datastore::DatastoreHandle& datastore) {
     return failure;
 }
 
+// Both are failures of their own, and the user must hear of both.
+DatastoreShutdown unfinished_shutdown(const datastore::DatastoreHandle& datastore, bool closed,
+                                      std::string_view reason) {
+    auto unfinished = fail("Database shutdown did not finish: {}; pending writes may be lost", reason);
+    kDesktopLog.error("{}", unfinished.value());
+    if (const auto lost = report_lost_writes(datastore); !lost)
+        return {closed, fail("{}\n{}", unfinished.value(), lost.error())};
+    return {closed, std::move(unfinished)};
+}
+
 }  // namespace
 
 ServerTask::ServerTask(std::unique_ptr<server::ServerState> state, const server::HLConfig& config)
@@ -64,8 +74,8 @@ Result<> ServerTask::wait() {
     return started_;
 }
 
-Result<> shutdown_datastore(const datastore::DatastoreHandle& datastore, server::DatabaseLock database_lock,
-                            std::chrono::milliseconds patience) {
+DatastoreShutdown shutdown_datastore(const datastore::DatastoreHandle& datastore,
+                                     server::DatabaseLock database_lock, std::chrono::milliseconds patience) {
     std::promise<datastore::DatastoreResponse<>> done;
     std::future<datastore::DatastoreResponse<>> closed = done.get_future();
     // The thread's own copy of the handle spares the caller the wait in the last copy's destructor. The lock
@@ -75,18 +85,14 @@ Result<> shutdown_datastore(const datastore::DatastoreHandle& datastore, server:
     });
     if (closed.wait_for(patience) != std::future_status::ready) {
         closer.detach();
-        return unfinished_shutdown("timed out");
+        // What was lost before the stop is known, though its own commit is not.
+        return unfinished_shutdown(datastore, false, "timed out");
     }
     closer.join();
-    const auto outcome = closed.get();
-    if (!outcome) {
-        auto unfinished = unfinished_shutdown(fmt::format("{}", outcome.error()));
-        // Both are failures of their own, and the user must hear of both.
-        if (const auto lost = report_lost_writes(datastore); !lost)
-            return fail("{}\n{}", unfinished.error(), lost.error());
-        return unfinished;
-    }
-    return report_lost_writes(datastore);
+    // A close that fails has ended the worker all the same, and let the file go.
+    if (const auto outcome = closed.get(); !outcome)
+        return unfinished_shutdown(datastore, true, fmt::format("{}", outcome.error()));
+    return {.outcome = report_lost_writes(datastore)};
 }
 
 void print_shutdown_failure(std::string_view failure) {

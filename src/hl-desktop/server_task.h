@@ -21,7 +21,7 @@ namespace hl::desktop {
 //     ServerTask server(std::move(prepared.state), prepared.config);
 //     const auto outcome = server.wait();
 //     // stop the modules
-//     shutdown_datastore(prepared.datastore, std::move(prepared.database_lock));
+//     const auto shutdown = shutdown_datastore(prepared.datastore, std::move(prepared.database_lock));
 class ServerTask {
 public:
     ServerTask(std::unique_ptr<server::ServerState> state, const server::HLConfig& config);
@@ -45,13 +45,23 @@ private:
     Result<> started_;
 };
 
-// Commits and closes. The error, which is logged too, says that this failed or took longer than `patience` (a
-// stuck disk must not keep the program from ending), or that writes which had been answered as stored were
-// lost; when both hold, it has a line for each. `database_lock` is let go once the datastore has closed,
-// also when that comes after the time-out, so that no next server opens the file while this one may still
-// write.
-Result<> shutdown_datastore(const datastore::DatastoreHandle& datastore, server::DatabaseLock database_lock,
-                            std::chrono::milliseconds patience = std::chrono::seconds(5));
+// How a stop left the datastore.
+struct DatastoreShutdown {
+    // Its file is closed and its lock let go: a next server may open it.
+    bool closed = true;
+    // Fails when it did not close, or not in time, or when writes that had been answered as stored were lost;
+    // when both hold, it has a line for each. Logged too.
+    Result<> outcome;
+
+    [[nodiscard]] bool clean() const { return outcome.has_value(); }
+};
+
+// Commits and closes, but waits no longer than `patience`: a stuck disk must not keep the program from
+// ending. `database_lock` is let go once the datastore has closed, also when that comes after the time-out,
+// so that no next server opens the file while this one may still write.
+[[nodiscard]] DatastoreShutdown shutdown_datastore(
+    const datastore::DatastoreHandle& datastore, server::DatabaseLock database_lock,
+    std::chrono::milliseconds patience = std::chrono::seconds(5));
 
 // On standard error, each of its failures on a line of its own.
 void print_shutdown_failure(std::string_view failure);

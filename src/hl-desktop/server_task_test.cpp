@@ -25,7 +25,9 @@ TEST(ShutdownDatastore, GivesUpOnAWorkerThatIsStuckAndHoldsItsLockUntilItHasClos
     ASSERT_TRUE(lock);
 
     const std::string reason = "Database shutdown did not finish: timed out; pending writes may be lost";
-    EXPECT_EQ(shutdown_datastore(store, std::move(*lock), 20ms).error(), reason);
+    const DatastoreShutdown stuck = shutdown_datastore(store, std::move(*lock), 20ms);
+    EXPECT_FALSE(stuck.closed);
+    EXPECT_EQ(stuck.outcome.error(), reason);
     EXPECT_EQ(log.count(reason), 1U);
     // A next server would open the file while this one may still write to it.
     EXPECT_TRUE(take_lock().error().in_use());
@@ -38,7 +40,7 @@ TEST(ShutdownDatastore, GivesUpOnAWorkerThatIsStuckAndHoldsItsLockUntilItHasClos
         if (auto taken = take_lock()) next_server.emplace(std::move(*taken));
         return next_server.has_value();
     }));
-    EXPECT_TRUE(shutdown_datastore(store, std::move(*next_server), 60s));
+    EXPECT_TRUE(shutdown_datastore(store, std::move(*next_server), 60s).clean());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "hl-http/listener.h"
 #include "hl-platform/file_system.h"
 #include "hl-platform/process.h"
+#include "support/full_disk.h"
 #include "support/results.h"
 #include "windows-and-tray/virtual_desktop.h"
 
@@ -103,6 +104,36 @@ TEST_F(Update, InstallsAndRestartsWithoutLosingAnEvent) {
     EXPECT_EQ(outcome.exit_code, 0U);
     EXPECT_EQ(outcome.out, fmt::format("restarted on port {}\n", desktop.port()));
     EXPECT_TRUE(desktop.has_kept_event());
+}
+
+// Writes lost on a full disk make the stop a failure, but the database has closed all the same: the new
+// version may open it.
+TEST_F(Update, RestartsAfterAStopThatLostWritesItHadAnswered) {
+    Program app = start(whole(installer));
+    desktop.wait_for_log("Update v99.0.0 installed. Waiting for user to restart.");
+    // The web engine writes files of its own, which the limit would refuse while it loads the page.
+    ASSERT_TRUE(eventually([&] { return desktop.shows_content(kProgressWindow); }));
+    const std::uint16_t port = desktop.port();
+    ASSERT_EQ(
+        http_post(port, "/api/0/buckets/window", R"({"type":"currentwindow","client":"c","hostname":"h"})")
+            .status,
+        200);
+    limit_file_size(app.id(), std::filesystem::file_size(desktop.home().server_dir() / "sqlite.db-wal"));
+    int second = 0;
+    while (second <= 101 && post_event(port, second).status == 200) ++second;
+    ASSERT_EQ(post_event(port, second).status, 500);
+    limit_file_size(app.id(), std::nullopt);
+
+    desktop.press(kProgressWindow, "Return");
+    ASSERT_TRUE(eventually([&] {
+        desktop.run_tool("xdotool", {"key", "Return"});
+        return app.has_ended();
+    }));
+    const Outcome outcome = app.wait();
+    EXPECT_EQ(outcome.exit_code, 1U);
+    EXPECT_THAT(outcome.err, testing::HasSubstr(fmt::format("Error: {}{}", second, kLostWrites)));
+    EXPECT_EQ(outcome.out, fmt::format("restarted on port {}\n", port));
+    EXPECT_FALSE(contains(desktop.log(), "Not restarting"));
 }
 
 TEST_F(Update, WaitsForConsentAndNeedsNoLength) {

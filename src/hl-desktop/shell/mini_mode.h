@@ -34,7 +34,7 @@ public:
     MiniMode(Toolkit& toolkit, const CliArgs& args, const AppConfig& config, MiniPreparation preparation);
 
     // `Services::stop`.
-    [[nodiscard]] bool stop_services() { return services_.stop(); }
+    [[nodiscard]] const DatastoreShutdown& stop_services() { return services_.stop(); }
 
 private:
     [[nodiscard]] std::vector<MenuItem> build_mini_menu(const std::optional<ModuleStates>& states) const;

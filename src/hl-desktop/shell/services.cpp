@@ -21,15 +21,14 @@ Services::~Services() {
     static_cast<void>(stop());
 }
 
-bool Services::stop() {
-    if (stopping_.exchange(true)) return closed_;
+const DatastoreShutdown& Services::stop() {
+    if (stopping_.exchange(true)) return shutdown_;
     modules_->stop_all_modules();
     server_.stop();
     server_watch_.join();
-    const Result<> closed = shutdown_datastore(datastore_, std::move(database_lock_));
-    if (!closed) print_shutdown_failure(closed.error());
-    closed_ = closed.has_value();
-    return closed_;
+    shutdown_ = shutdown_datastore(datastore_, std::move(database_lock_));
+    if (!shutdown_.clean()) print_shutdown_failure(shutdown_.outcome.error());
+    return shutdown_;
 }
 
 }  // namespace hl::desktop

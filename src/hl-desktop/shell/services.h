@@ -23,10 +23,10 @@ public:
     ~Services();
 
     // The one way out, whatever the reason: stops the modules and the server, then commits and closes the
-    // datastore. False when the datastore has not closed in time, or lost writes that had been answered as
-    // stored, which standard error then tells too; a lock that has not closed is held until it has, and no
-    // next server may be started meanwhile. Later calls give the first one's answer.
-    bool stop();
+    // datastore. What went wrong there, that it did not close in time or lost writes that had been answered
+    // as stored, standard error tells too; a datastore that has not closed holds its lock until it has, and
+    // no next server may be started meanwhile. Later calls give the first one's answer.
+    const DatastoreShutdown& stop();
 
     [[nodiscard]] ModuleManager& modules() { return *modules_; }
 
@@ -36,7 +36,7 @@ private:
     ServerTask server_;
     std::unique_ptr<ModuleManager> modules_;
     std::atomic<bool> stopping_ = false;
-    bool closed_ = false;
+    DatastoreShutdown shutdown_;
     std::thread server_watch_;
 };
 

@@ -104,8 +104,8 @@ void WindowMode::stay_without_server(const PreparationError& reason) {
     toolkit_.show_dialog({Dialog::Kind::Error, "Error", reason.message});
 }
 
-bool WindowMode::stop_services() {
-    return !services_ || services_->stop();
+DatastoreShutdown WindowMode::stop_services() {
+    return services_ ? services_->stop() : DatastoreShutdown();
 }
 
 void WindowMode::on_server_end(const Result<>& outcome) {

@@ -36,8 +36,8 @@ public:
 
     void on_second_instance();
 
-    // `Services::stop`; true when there are none.
-    [[nodiscard]] bool stop_services();
+    // `Services::stop`; a clean one when there are none.
+    [[nodiscard]] DatastoreShutdown stop_services();
 
 private:
     void setup_app(const CliArgs& args);

@@ -87,21 +87,21 @@ int run_mini(const CliArgs& args, const AppConfig& config) {
             start(mini_preparation(*loaded, std::move(prepared)));
         });
     }
-    bool datastore_closed = true;
+    DatastoreShutdown shutdown;
     const int exit_code = toolkit
                               ->run([&] {
-                                  if (mode) datastore_closed = mode->stop_services();
+                                  if (mode) shutdown = mode->stop_services();
                                   mode.reset();
                               })
                               .exit_code;
     stop.reset();
     preparation.reset();  // before the toolkit, to which it may still post
-    return datastore_closed ? exit_code : EXIT_FAILURE;
+    return shutdown.clean() ? exit_code : EXIT_FAILURE;
 }
 
 struct WindowsEnding {
     Ending ending;
-    bool datastore_closed = true;
+    DatastoreShutdown shutdown;
 };
 
 WindowsEnding run_only_instance(QtToolkit& toolkit, const CliArgs& args, const AppContext& context) {
@@ -123,14 +123,14 @@ WindowsEnding run_only_instance(QtToolkit& toolkit, const CliArgs& args, const A
     std::optional<FileWatch> watch;
     if (const auto file = mode->lock_file_to_watch())
         watch.emplace(*file, [&] { mode->on_lock_folder_change(); });
-    bool datastore_closed = true;
+    DatastoreShutdown shutdown;
     const Ending ending = toolkit.run([&] {
         instance.stop_listening();
         watch.reset();
-        datastore_closed = mode->stop_services();
+        shutdown = mode->stop_services();
         mode.reset();
     });
-    return {ending, datastore_closed};
+    return {ending, std::move(shutdown)};
 }
 
 // The arguments that lead to `args`, the profile spelt out.
@@ -145,16 +145,18 @@ int run_windows(const CliArgs& args, const AppContext& context) {
     QtToolkit toolkit(context.config);
     // Asked for now: once an update has replaced the file, the system no longer names it.
     const QString program = QCoreApplication::applicationFilePath();
-    const auto [ending, datastore_closed] = run_only_instance(toolkit, args, context);
-    if (!ending.restart) return datastore_closed ? ending.exit_code : EXIT_FAILURE;
-    // The datastore may still be writing: the next server must not open it meanwhile.
-    if (!datastore_closed) {
+    const auto [ending, shutdown] = run_only_instance(toolkit, args, context);
+    if (!ending.restart) return shutdown.clean() ? ending.exit_code : EXIT_FAILURE;
+    // The datastore may still be writing: the next server must not open it meanwhile. One that has closed,
+    // though it lost writes, is free for the next.
+    if (!shutdown.closed) {
         kDesktopLog.error("Not restarting {}: the database has not closed", program.toStdString());
         return EXIT_FAILURE;
     }
 
     // By now the port, the database, the web profile and the claim to be the only instance are all free.
-    if (QProcess::startDetached(program, arguments_for(args))) return EXIT_SUCCESS;
+    if (QProcess::startDetached(program, arguments_for(args)))
+        return shutdown.clean() ? EXIT_SUCCESS : EXIT_FAILURE;
     kDesktopLog.error("Failed to restart {}", program.toStdString());
     return EXIT_FAILURE;
 }
