@@ -84,6 +84,48 @@ TEST(FullDisk, NoWriteIsAnsweredAsStoredThatIsThenLostUnsaid) {
     EXPECT_EQ(static_cast<int>(stored.as_array()->size()), answered - lost);
 }
 
+// The privacy rules decide what is stored from then on: a change of them holds though the disk fills, and the
+// deletions and settings that a failed commit loses are told as lost events are.
+TEST(FullDisk, APrivacyRuleHoldsAndLostDeletionsAndSettingsAreTold) {
+    const TempHome home;
+    Daemon daemon(home);
+    const std::uint16_t port = daemon.port();
+    ASSERT_NO_FATAL_FAILURE(create_window_bucket(port));
+    ASSERT_EQ(
+        http_post(port, "/api/0/buckets/watch", R"({"type":"general.stopwatch","client":"c","hostname":"h"})")
+            .status,
+        200);
+    for (int second = 0; second < 150; ++second) ASSERT_EQ(post_event(port, second).status, 200);
+    ASSERT_EQ(http_post(port, "/api/0/settings/privacy_filters",
+                        R"([{"enabled":true,"field":"title","pattern":"bank","action":"drop"}])")
+                  .status,
+              201);
+    for (int id = 1; id <= 3; ++id)
+        ASSERT_EQ(http_delete(port, fmt::format("/api/0/buckets/window/events/{}", id)).status, 200);
+    ASSERT_EQ(http_post(port, "/api/0/buckets/window/events/delete", R"({"ids":[4,5]})").body, "2");
+    ASSERT_EQ(http_post(port, "/api/0/settings/x", "1").status, 201);
+
+    fill_disk(daemon, home);
+    const HttpReply stopwatch = http_post(port, "/api/0/buckets/watch/heartbeat?pulsetime=0", event_at(200));
+    EXPECT_EQ(stopwatch.status, 500);
+    EXPECT_THAT(stopwatch.body, HasSubstr("Failed to commit datastore transaction: "));
+    limit_file_size(daemon.program().id(), std::nullopt);
+    EXPECT_EQ(http_post(port, "/api/0/buckets/window/events",
+                        R"([{"timestamp":"2024-01-01T00:00:00Z","data":{"title":"my bank 2"}}])")
+                  .body,
+              "[]");
+    EXPECT_NE(http_get(port, "/api/0/settings/privacy_filters").body, "null");
+
+    const Outcome stopped = daemon.stop();
+    EXPECT_EQ(stopped.exit_code, 1U);
+    EXPECT_THAT(stopped.err,
+                HasSubstr("Error: 5 event deletions and 1 setting change were lost after they had "
+                          "been answered as stored, since the database could not commit them"));
+    daemon.start();
+    EXPECT_EQ(http_get(port, "/api/0/buckets/window/events/count").body, "150");
+    EXPECT_EQ(http_get(port, "/api/0/settings/x").body, "null");
+}
+
 // A disk that is still full at the stop keeps the last commit from closing the store as well.
 TEST(FullDisk, AStopOnAFullDiskSaysBothThatTheStoreDidNotCloseAndHowManyWritesWereLost) {
     const TempHome home;
