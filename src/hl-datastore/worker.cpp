@@ -204,7 +204,7 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::serve_transaction(WorkerStat
     }
     // A commit that wrote nothing says nothing of the disk, and one small write may fit into the room that
     // the failed one left: batches come back once the disk has taken as much as one of them may hold.
-    if (failing_.recent && connection.total_changes() != transaction_.changes_at_begin) {
+    if (failing_.recent && transaction_.has_written(connection)) {
         failing_.committed_since += std::max<std::uint64_t>(state.uncommitted_events, 1);
         if (failing_.committed_since > kMostUncommittedEvents) failing_ = {};
     }
@@ -283,7 +283,7 @@ DatastoreWorker::HeldReply DatastoreWorker::serve_until_commit(WorkerState& stat
         // While commits fail, what was answered before waits in a kept transaction for the next attempt.
         if (state.is_reader || state.uncommitted_events > kMostUncommittedEvents ||
             Clock::now() - transaction_.began > options_.commit_interval ||
-            (failing_.recent && connection.total_changes() != transaction_.changes_at_begin)) {
+            (failing_.recent && transaction_.has_written(connection))) {
             return {};
         }
     }
@@ -294,7 +294,7 @@ DatastoreWorker::HeldReply DatastoreWorker::serve_until_commit(WorkerState& stat
 
 Result<DatastoreWorker::Request, ReceiveError> DatastoreWorker::next_request(sqlite::Connection& connection) {
     if (postponed_) return *std::exchange(postponed_, std::nullopt);
-    if (connection.total_changes() == transaction_.changes_at_begin) {
+    if (!transaction_.has_written(connection)) {
         if (auto request = requests_.receive()) return std::move(*request);
         return fail(ReceiveError::Closed);
     }

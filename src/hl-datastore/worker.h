@@ -128,6 +128,10 @@ private:
         WriteCount answered;  // answered as done, and durable only with its commit
         // Its COMMIT failed and SQLite kept it open: it is committed again, not begun again.
         bool kept = false;
+
+        [[nodiscard]] bool has_written(const sqlite::Connection& connection) const {
+            return connection.total_changes() != changes_at_begin;
+        }
     };
 
     // From a failed commit until commits have written more than a batch again, each write waits for its

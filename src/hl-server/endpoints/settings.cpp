@@ -50,8 +50,8 @@ ApiResult<> setting_get(Call& call) {
 ApiResult<> setting_set(Call& call) {
     HL_TRY_ASSIGN(const json::Value value, kValueBody.read(call));
     HL_TRY_ASSIGN(const std::string key, settings_key(call));
-    // The datastore puts new privacy rules in force with the write itself, and logs once if they are faulty;
-    // the change stands either way.
+    // The datastore puts new privacy rules in force with the write itself, which it commits before it
+    // answers, and logs once if they are faulty; the change stands either way.
     HL_TRY(or_http_error(call.state.datastore.set_key_value(key, json::to_text(value))));
     return http::Response{.status = 201};
 }
