@@ -296,16 +296,24 @@ TEST_F(FillingDisk, APrivacyRuleThatCannotBeCommittedIsRefusedAndNotInForce) {
 // A write whose reply waits for its commit is told that it failed, though SQLite may keep its transaction: it
 // must not be committed with the next one, or a client that tries it again has it twice.
 TEST_F(FillingDisk, AWriteThatWaitsForTheFirstCommitThatFailsIsNotKeptForTheNext) {
-    must(
-        store.create_bucket(Bucket{.id = "s", ._type = "general.stopwatch", .client = "c", .hostname = "h"}));
-    refusal = SQLITE_BUSY;
-    EXPECT_THAT(error_of(store.insert_events("s", event_at(10))).text, StartsWith(kFailedCommit));
-    EXPECT_THAT(error_of(store.heartbeat("s", event_at(20)[0], 0)).text, StartsWith(kFailedCommit));
-    refusal = SQLITE_OK;
-    must(store.insert_events("s", event_at(10)));
-    must(store.heartbeat("s", event_at(20)[0], 0));
-    EXPECT_EQ(file.number("SELECT count(*) FROM events"), 3);
-    EXPECT_EQ(store.lost_answered_writes(), WriteCount());
+    // Alone in its transaction, or after writes that were answered and stay in it.
+    for (const bool answered_before : {false, true}) {
+        const DatabaseFile each;
+        const DatastoreHandle watch = each.open();
+        must(watch.create_bucket(bucket_with("b")));
+        must(watch.create_bucket(
+            Bucket{.id = "s", ._type = "general.stopwatch", .client = "c", .hostname = "h"}));
+        if (answered_before) must(watch.insert_events("b", event_at(5)));
+        refusal = SQLITE_BUSY;
+        EXPECT_THAT(error_of(watch.insert_events("s", event_at(10))).text, StartsWith(kFailedCommit));
+        EXPECT_THAT(error_of(watch.heartbeat("s", event_at(20)[0], 0)).text, StartsWith(kFailedCommit));
+        refusal = SQLITE_OK;
+        must(watch.insert_events("s", event_at(10)));
+        must(watch.heartbeat("s", event_at(20)[0], 0));
+        EXPECT_EQ(each.text("SELECT group_concat(starttime / 1000000000, ' ') FROM events"),
+                  answered_before ? "5 10 20" : "10 20");
+        EXPECT_EQ(watch.lost_answered_writes(), WriteCount());
+    }
 }
 
 // A stop cannot wait for the disk: what it cannot commit is lost, and counted as such.

@@ -95,7 +95,12 @@ DatastoreWorker::~DatastoreWorker() {
 }
 
 void WorkerState::guard_write() {
-    if (!write_guarded) write_guarded = store.connection().execute_batch("SAVEPOINT held_write").has_value();
+    if (write_guard != WriteGuard::None) return;
+    if (!transaction_has_written) {
+        write_guard = WriteGuard::Transaction;
+    } else if (store.connection().execute_batch("SAVEPOINT held_write")) {
+        write_guard = WriteGuard::Savepoint;
+    }
 }
 
 void DatastoreWorker::HeldReply::send() const {
@@ -187,7 +192,9 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::serve_transaction(WorkerStat
         if (transaction_.kept) {
             // The next attempt comes after another interval, not at once and again.
             transaction_.began = Clock::now();
-            if (held.guarded_events) take_out_held_write(state, *held.guarded_events);
+            take_out_held_write(state, held.guard, held.events);
+        }
+        if (transaction_.kept) {
             kWorkerLog.error(
                 "Failed to commit datastore transaction, keeping it to try again ({} events "
                 "uncommitted): {}",
@@ -221,14 +228,20 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::serve_transaction(WorkerStat
     return held;
 }
 
-void DatastoreWorker::take_out_held_write(WorkerState& state, std::uint64_t events) {
-    if (const auto undone =
-            state.store.connection().execute_batch("ROLLBACK TO held_write; RELEASE held_write");
-        !undone) {
+void DatastoreWorker::take_out_held_write(WorkerState& state, WorkerState::WriteGuard guard,
+                                          std::uint64_t events) {
+    using enum WorkerState::WriteGuard;
+    if (guard == None) return;
+    sqlite::Connection& connection = state.store.connection();
+    const auto undone = connection.execute_batch(
+        guard == Savepoint ? "ROLLBACK TO held_write; RELEASE held_write" : "ROLLBACK");
+    if (!undone) {
         kWorkerLog.warn("Failed to take a write that waited for its commit out of the transaction: {}",
                         undone.error());
         return;
     }
+    // The write was all that the transaction held, and the next begins afresh.
+    if (guard == Transaction) transaction_.kept = false;
     state.uncommitted_events -= events;
     caches_are_stale_ = true;
 }
@@ -265,19 +278,22 @@ DatastoreWorker::HeldReply DatastoreWorker::serve_until_commit(WorkerState& stat
         has_served = true;
         const std::int64_t changes_before = connection.total_changes();
         const std::uint64_t events_before = state.uncommitted_events;
-        state.write_guarded = false;
+        state.write_guard = WorkerState::WriteGuard::None;
+        state.transaction_has_written = transaction_.has_written(connection);
         // While commits fail, every write waits for its commit.
         if (failing_.recent) state.guard_write();
         HeldReply reply{std::move(request->reply), execute(request->command, state)};
         const bool wrote = connection.total_changes() != changes_before;
         if (state.force_commit || state.quit_requested || is_lost(connection, mode_) ||
             (failing_.recent && wrote)) {
-            if (state.write_guarded) reply.guarded_events = state.uncommitted_events - events_before;
+            reply.guard = state.write_guard;
+            reply.events = state.uncommitted_events - events_before;
             reply.tells_of_change =
                 state.force_commit || state.quit_requested || (wrote && !state.request_failed);
             return reply;
         }
-        if (state.write_guarded) static_cast<void>(connection.execute_batch("RELEASE held_write"));
+        if (state.write_guard == WorkerState::WriteGuard::Savepoint)
+            static_cast<void>(connection.execute_batch("RELEASE held_write"));
         reply.send();
         if (!state.request_failed) transaction_.answered += state.writes;
         // While commits fail, what was answered before waits in a kept transaction for the next attempt.

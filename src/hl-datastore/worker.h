@@ -37,8 +37,12 @@ struct WorkerState {
     // takes for done once it is answered.
     bool request_failed = false;
     WriteCount writes;
-    // Whether what the request writes from here on can be taken out of the transaction again.
-    bool write_guarded = false;
+    // How what the request writes from here on can be taken out of the transaction again. A request that
+    // writes first in its transaction needs no savepoint, whose copies of the pages that it changes would
+    // double the work of a bucket's deletion: the whole transaction is its own.
+    enum class WriteGuard { None, Savepoint, Transaction };
+    WriteGuard write_guard = WriteGuard::None;
+    bool transaction_has_written = false;
 
     // For a command that will hold its reply for the COMMIT, before it writes: should the COMMIT fail and
     // SQLite keep the transaction, its caller is told that the write failed, and the write must not stay to
@@ -114,8 +118,9 @@ private:
         DatastoreResponse<> outcome;
         // It tells of a change that holds only once committed.
         bool tells_of_change = false;
-        // The events of its write, when that lies under a savepoint of its own.
-        std::optional<std::uint64_t> guarded_events;
+        // How its write can be taken out again, and the events that the write counted.
+        WorkerState::WriteGuard guard = WorkerState::WriteGuard::None;
+        std::uint64_t events = 0;
 
         void send() const;
     };
@@ -150,7 +155,7 @@ private:
     // The first transaction fails the start when it cannot begin for a reason that no wait ends.
     [[nodiscard]] Result<HeldReply> serve_transaction(WorkerState& state, StopPause& waits, bool first);
     [[nodiscard]] HeldReply serve_until_commit(WorkerState& state);
-    void take_out_held_write(WorkerState& state, std::uint64_t events);
+    void take_out_held_write(WorkerState& state, WorkerState::WriteGuard guard, std::uint64_t events);
     void end_failed_transaction(WorkerState& state, const sqlite::Error& error);
     // The next request, or a time-out once the transaction holds writes and the commit interval has passed.
     [[nodiscard]] Result<Request, ReceiveError> next_request(sqlite::Connection& connection);
