@@ -183,11 +183,71 @@ struct Statement {
     std::size_t value_begin = 0;    // for a header, where it begins
 };
 
+// The last start of a line up to `limit` at which no string, array or inline table is open: where the
+// statement that holds `limit` begins. The text before `limit` is well-formed, since toml++ read it, so that
+// strings, comments and brackets are all that matter. One pass, however long the statement.
+std::size_t statement_line_start(std::string_view text, std::size_t limit) {
+    enum class Open { None, Basic, Literal, MultiBasic, MultiLiteral };
+    Open open = Open::None;
+    std::size_t depth = 0;
+    std::size_t last = 0;
+    const auto at = [&](std::size_t i, std::string_view what) { return text.substr(i).starts_with(what); };
+    // A closing delimiter may follow up to two quotes that still belong to the string.
+    const auto close_run = [&](std::size_t i, char quote) {
+        std::size_t end = i;
+        while (end < text.size() && end - i < 5 && text[end] == quote) ++end;
+        return end;
+    };
+    for (std::size_t i = 0; i < limit; ++i) {
+        const char c = text[i];
+        switch (open) {
+            case Open::None:
+                if (c == '#') {
+                    i = std::min(text.find('\n', i), limit) - 1;
+                } else if (c == '"' || c == '\'') {
+                    const bool multi = at(i, std::string(3, c));
+                    open = c == '"' ? (multi ? Open::MultiBasic : Open::Basic)
+                                    : (multi ? Open::MultiLiteral : Open::Literal);
+                    if (multi) i += 2;
+                } else if (c == '[' || c == '{') {
+                    ++depth;
+                } else if ((c == ']' || c == '}') && depth > 0) {
+                    --depth;
+                } else if (c == '\n' && depth == 0) {
+                    last = i + 1;
+                }
+                break;
+            case Open::Basic:
+            case Open::Literal:
+                if (c == '\\' && open == Open::Basic) {
+                    ++i;
+                } else if (c == (open == Open::Basic ? '"' : '\'') || c == '\n') {
+                    open = Open::None;
+                    if (c == '\n' && depth == 0) last = i + 1;
+                }
+                break;
+            case Open::MultiBasic:
+            case Open::MultiLiteral: {
+                const char quote = open == Open::MultiBasic ? '"' : '\'';
+                if (c == '\\' && open == Open::MultiBasic) {
+                    ++i;
+                } else if (at(i, std::string(3, quote))) {
+                    i = close_run(i, quote) - 1;
+                    open = Open::None;
+                }
+                break;
+            }
+        }
+    }
+    return last;
+}
+
 // The statement in which a syntax error at `offset` lies. A statement ends at the end of a line, so it is the
 // first one after the last line start up to which the text parses.
 std::optional<Statement> failed_statement(std::string_view text, std::size_t offset) {
     offset = std::min(offset, text.size());
-    std::size_t line_start = text.substr(0, offset).rfind('\n') + 1;
+    std::size_t line_start = statement_line_start(text, text.substr(0, offset).rfind('\n') + 1);
+    // Should toml++ read the text in a way that the pass above does not foresee, the slow way stays right.
     while (line_start > 0 && !parse_tree(text.substr(0, line_start))) {
         line_start = text.substr(0, line_start - 1).rfind('\n') + 1;
     }
@@ -207,10 +267,15 @@ std::optional<Statement> failed_statement(std::string_view text, std::size_t off
         return Statement{std::move(*keys), begin};
     }
     const std::size_t end = key_end(text, begin, offset);
+    const std::size_t line_key_end = key_end(text, begin, text.size());
+    const bool has_value = line_key_end < text.size() && text[line_key_end] == '=';
     auto keys = keys_of_statement(text, begin, fmt::format("{}=", text.substr(begin, end - begin)), false);
+    // A line without "=" may be a value of its own, such as a pasted key: of it, even where it stops reading
+    // as a key would tell something. It lies in the table that the text before it opened.
+    if (!keys && !has_value) keys = keys_of_statement(text, begin, R"("\u0000"=)", false);
     if (!keys) return std::nullopt;
-    const std::size_t value_begin =
-        end < text.size() && text[end] == '=' ? text.find_first_not_of(" \t", end + 1) : end;
+    if (!has_value) return Statement{std::move(*keys), begin};
+    const std::size_t value_begin = end == line_key_end ? text.find_first_not_of(" \t", end + 1) : end;
     return Statement{std::move(*keys), std::min(value_begin, offset)};
 }
 

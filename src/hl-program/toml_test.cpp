@@ -107,6 +107,32 @@ TEST(Toml, KnowsWhereEachValueStandsFarAlongALongLine) {
     EXPECT_EQ(list.span.end, text.size());
 }
 
+// Where a statement that fails begins, after strings, comments and brackets that span lines or hold
+// delimiters of their own.
+TEST(Toml, HidesAFailedStatementFromItsStart) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"[t]\nk = \"\"\"a\n\"b\" ''' [\n\\q\"\"\"", "2:5"},
+        {"[t]\nk = [ # ] \"\n  '[', \"]\\\"\", '''x\n]''',\n  bad,\n]", "2:5"},
+        {"[t]\nk = 1 # \" [\nj = [\n bad ]", "3:5"},
+        {"[t]\nk = \"\"\"x\"\"\"\"\nj = bad", "3:5"},
+        {"k = '''a''''\n[t]\nj = [ {a = \"}\"} ,\n bad]", "3:5"},
+        {"[t]\nk = ''\nj = \"\"\nbad", "4:1"},
+    };
+    for (const auto& [text, expected] : cases) {
+        const TomlError error = hide_text_under(text, test::error_of(parse_toml(text)), "t");
+        EXPECT_EQ(fmt::format("{}:{}", error.line, error.column), expected) << text;
+        EXPECT_EQ(error.reason, "invalid TOML under `t`, not quoted here") << text;
+    }
+
+    // One pass over the text, however many lines the statement takes: reading the text again up to each line
+    // start that it passes would take hours here.
+    std::string text = "[t]\nk = \"\"\"\n";
+    for (int i = 0; i < 100'000; ++i) text += "a line\n";
+    text += "\\q\"\"\"\n";
+    const TomlError error = hide_text_under(text, test::error_of(parse_toml(text)), "t");
+    EXPECT_EQ(fmt::format("{}:{}", error.line, error.column), "2:5");
+}
+
 TEST(Toml, QuotesStringsSoThatTheyReadBack) {
     const std::string text = "C:\\ \"é\"\b\t\n\f\r\x1B\x7F";
     const std::string quoted = quote_toml_string(text);
