@@ -81,17 +81,20 @@ bool read_fields_by_position(Source& in, std::string_view record_name, std::span
 }  // namespace
 
 std::string Source::describe(const Token& token) const {
+    const auto valued = [&](std::string_view kind, std::string_view shown) {
+        return conceals_values ? std::string(kind) : fmt::format("{} {}", kind, shown);
+    };
     switch (token.kind) {
         case Kind::Null: return "null";
-        case Kind::Bool: return fmt::format("boolean `{}`", token.boolean);
-        case Kind::Unsigned: return fmt::format("integer `{}`", token.unsigned_value);
-        case Kind::Signed: return fmt::format("integer `{}`", token.signed_value);
+        case Kind::Bool: return valued("boolean", fmt::format("`{}`", token.boolean));
+        case Kind::Unsigned: return valued("integer", fmt::format("`{}`", token.unsigned_value));
+        case Kind::Signed: return valued("integer", fmt::format("`{}`", token.signed_value));
         case Kind::Double: {
             const std::string digits = format_double_plain(token.double_value);
             const bool lacks_point = std::isfinite(token.double_value) && !contains(digits, ".");
-            return fmt::format("floating point `{}{}`", digits, lacks_point ? ".0" : "");
+            return valued("floating point", fmt::format("`{}{}`", digits, lacks_point ? ".0" : ""));
         }
-        case Kind::String: return "string " + quoted_text(token.text);
+        case Kind::String: return valued("string", quoted_text(token.text));
         case Kind::Array: return "sequence";
         case Kind::Object: break;
     }

@@ -62,8 +62,12 @@ public:
     virtual bool reject(std::string message) = 0;
     virtual bool reject_container(std::string message) = 0;
 
-    // How messages name a value that was found: "integer `5`", "sequence".
+    // How messages name a value that was found: "integer `5`", "sequence"; by its kind alone ("integer")
+    // while `conceals_values` is set.
     [[nodiscard]] virtual std::string describe(const Token& token) const;
+
+    // For values that may be secrets, such as a key, since messages reach the log and standard error.
+    bool conceals_values = false;
 
     bool invalid_type(const Token& found, std::string_view expected);
     bool invalid_value(const Token& found, std::string_view expected);
