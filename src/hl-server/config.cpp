@@ -1,6 +1,12 @@
 #include "hl-server/config.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "hl-base/log.h"
+#include "hl-base/scope_exit.h"
+#include "hl-base/text.h"
+#include "hl-platform/console.h"
 #include "hl-platform/file_system.h"
 #include "hl-program/fatal.h"
 #include "hl-program/toml.h"
@@ -45,51 +51,73 @@ Result<> write_default_file(const fs::path& path, const HLConfig& defaults) {
     return file.sync().map_error(because("Unable to sync config file"));
 }
 
-// Forwards to another source, but names a value that it finds by its kind alone: messages go to standard
-// error and into the log, and what stands where the API key belongs is the key, whatever its type.
-class KindOnlySource final : public record::Source {
-public:
-    explicit KindOnlySource(record::Source& in) : in_(in) {}
-
-    bool next(record::Token& token) override { return in_.next(token); }
-    bool take_null() override { return in_.take_null(); }
-    bool skip() override { return in_.skip(); }
-    bool open() override { return in_.open(); }
-    bool next_element() override { return in_.next_element(); }
-    std::optional<std::string_view> next_key() override { return in_.next_key(); }
-    bool close(record::Kind kind) override { return in_.close(kind); }
-    bool reject(std::string message) override { return in_.reject(std::move(message)); }
-    bool reject_container(std::string message) override { return in_.reject_container(std::move(message)); }
-
-    // "integer `5`" and "string \"k\"" without their values.
-    std::string describe(const record::Token& token) const override {
-        const std::string found = in_.describe(token);
-        return found.substr(0, std::min(found.find(" `"), found.find(" \"")));
-    }
-
-private:
-    record::Source& in_;
-};
-
 std::string parse_failure(const program::TomlError& error) {
     // Without the line itself, which may be the one with the API key.
     return fmt::format("Failed to parse config file: TOML parse error at line {}, column {}: {}", error.line,
                        error.column, error.reason);
 }
 
-Result<HLConfig> parse_server_config(std::string_view text, const HLConfig& defaults) {
-    // toml++ quotes what it could not read, which under [auth] may be a part of the key.
-    if (auto tree = program::parse_toml(text); !tree) {
-        return fail(parse_failure(program::hide_text_under(text, std::move(tree.error()), "auth")));
+// As the file would write it.
+std::string key_text(std::string_view name) {
+    const bool bare = !name.empty() && std::ranges::all_of(name, [](char c) {
+        return is_ascii_alphanumeric(c) || c == '_' || c == '-';
+    });
+    return bare ? std::string(name) : program::quote_toml_string(name);
+}
+
+// "Auth", "API-key" and the like, which a user may take for the key's place.
+bool looks_like_key_place(std::string_view name) {
+    std::string folded;
+    for (const char c : name) {
+        if (c != '_' && c != '-') folded += ascii_lower(c);
     }
-    return program::from_toml(text, defaults).map_error(parse_failure);
+    return folded == "auth" || folded == "apikey";
+}
+
+// What concerns the API key in the file but is not read, by key name only: the value may be the key. Each
+// warning is one line.
+std::vector<std::string> unread_key_warnings(const program::TomlNode& root, const fs::path& path,
+                                             const HLConfig& config) {
+    std::vector<std::string> unread;
+    for (const program::TomlNode& member : root.children) {
+        if (member.key != "auth" && looks_like_key_place(member.key)) unread.push_back(key_text(member.key));
+    }
+    const program::TomlNode* auth = root.find("auth");
+    if (auth && auth->kind == program::TomlNode::Kind::Table) {
+        for (const program::TomlNode& member : auth->children) {
+            if (member.key != "api_key") unread.push_back("auth." + key_text(member.key));
+        }
+    }
+    const bool empty_list = auth && auth->kind == program::TomlNode::Kind::Array && auth->children.empty();
+    std::vector<std::string> warnings;
+    for (const std::string& key : unread) {
+        warnings.push_back(fmt::format(
+            "The key `{}` in {} is not read: the API key goes in `api_key` under [auth]", key, path));
+    }
+    if (empty_list) warnings.push_back(fmt::format("The empty list `auth` in {} holds no API key", path));
+    if (!warnings.empty() && !config.auth.api_key) {
+        warnings.emplace_back("No API key is in force: the server answers clients without one");
+    }
+    return warnings;
+}
+
+Result<LoadedServerConfig> parse_server_config(std::string_view text, const fs::path& path,
+                                               const HLConfig& defaults) {
+    auto tree = program::parse_toml(text);
+    // toml++ quotes what it could not read, which under [auth] may be a part of the key.
+    if (!tree) return fail(parse_failure(program::hide_text_under(text, std::move(tree.error()), "auth")));
+    HL_TRY_ASSIGN(HLConfig config, program::from_toml(text, defaults).map_error(parse_failure));
+    std::vector<std::string> warnings = unread_key_warnings(*tree, path, config);
+    return LoadedServerConfig{std::move(config), std::move(warnings)};
 }
 
 }  // namespace
 
 bool read(record::Source& in, HLAuthConfig& auth) {
-    KindOnlySource kinds_only(in);
-    return read_record(kinds_only, "HLAuthConfig", defaulted("api_key", auth.api_key));
+    // What stands where the API key belongs is the key, whatever its type.
+    const bool earlier = std::exchange(in.conceals_values, true);
+    const ScopeExit restore([&] { in.conceals_values = earlier; });
+    return read_record(in, "HLAuthConfig", defaulted("api_key", auth.api_key));
 }
 
 bool read(record::Source& in, HLConfig& config) {
@@ -105,7 +133,7 @@ HLConfig default_server_config(std::string_view profile) {
     return {.port = program::default_port(testing), .testing = testing};
 }
 
-Result<HLConfig> load_or_create_server_config(const fs::path& path, std::string_view profile) {
+Result<LoadedServerConfig> load_or_create_server_config(const fs::path& path, std::string_view profile) {
     const HLConfig defaults = default_server_config(profile);
     HL_TRY(platform::create_folders(path.parent_path()).map_error(because("Unable to create config dir")));
     if (!platform::is_file(path)) HL_TRY(write_default_file(path, defaults));
@@ -115,16 +143,21 @@ Result<HLConfig> load_or_create_server_config(const fs::path& path, std::string_
                                  .map_error(because("Failed to open config file for reading")));
     HL_TRY_ASSIGN(const auto text,
                   platform::read_text_to_end(file).map_error(because("Failed to read config as a string")));
-    return parse_server_config(text, defaults);
+    return parse_server_config(text, path, defaults);
 }
 
 HLConfig load_server_config(std::string_view profile) {
     set_profile(profile);
     const auto folder = server_data_dir();
     if (!folder) program::fatal_stop("Unable to get the server's data dir");
-    auto config = load_or_create_server_config(*folder / server_config_file_name(profile), profile);
-    if (!config) program::fatal_stop(config.error());
-    return std::move(*config);
+    auto loaded = load_or_create_server_config(*folder / server_config_file_name(profile), profile);
+    if (!loaded) program::fatal_stop(loaded.error());
+    // Started by hand, the user reads standard error; started at login, only the log.
+    for (const std::string& warning : loaded->warnings) {
+        kLog.warn("{}", warning);
+        platform::print_error_line("Warning: {}", warning);
+    }
+    return std::move(loaded->config);
 }
 
 }  // namespace hl::server

@@ -41,11 +41,19 @@ struct HLConfig {
 
 [[nodiscard]] HLConfig default_server_config(std::string_view profile);
 
-// Reads the file. Where there is none, it is first written with every default commented out.
-[[nodiscard]] Result<HLConfig> load_or_create_server_config(const std::filesystem::path& path,
-                                                            std::string_view profile);
+struct LoadedServerConfig {
+    HLConfig config;
+    // Keys that the user may have meant for the API key but that are not read, named without their values;
+    // one line each.
+    std::vector<std::string> warnings;
+};
 
-// Stores the profile for the process (`set_profile`) and loads its file. A failure is a fatal stop.
+// Reads the file. Where there is none, it is first written with every default commented out.
+[[nodiscard]] Result<LoadedServerConfig> load_or_create_server_config(const std::filesystem::path& path,
+                                                                      std::string_view profile);
+
+// Stores the profile for the process (`set_profile`) and loads its file. A failure is a fatal stop; the
+// warnings go to standard error and into the log.
 [[nodiscard]] HLConfig load_server_config(std::string_view profile);
 
 }  // namespace hl::server

@@ -11,7 +11,8 @@ using test::must;
 TEST(ServerConfig, WritesTheDefaultsCommentedOut) {
     const test::TempDir dir;
     const auto path = dir / "new" / "config.toml";
-    EXPECT_EQ(must(load_or_create_server_config(path, "testing")), (HLConfig{.port = 5666, .testing = true}));
+    EXPECT_EQ(must(load_or_create_server_config(path, "testing")).config,
+              (HLConfig{.port = 5666, .testing = true}));
     EXPECT_EQ(
         must(platform::read_file(path)),
         "### DEFAULT SETTINGS ###\n#address = \"127.0.0.1\"\n#port = 5666\n#cors = []\n#cors_regex = []\n"
@@ -31,9 +32,42 @@ auth = { api_key = "", other = 1 }
 [custom_static]
 page = "folder")";
     test::put_file(dir / "config.toml", text);
-    EXPECT_EQ(must(load_or_create_server_config(dir / "config.toml", "testing2")),
+    EXPECT_EQ(must(load_or_create_server_config(dir / "config.toml", "testing2")).config,
               (HLConfig{"::1", 5600, {"a"}, {"b"}, {""}, {{"page", "folder"}}, false, 10, false}));
     EXPECT_EQ(must(platform::read_file(dir / "config.toml")), text);
+}
+
+// A key that is written where the server does not look leaves the server open, which the user must hear of.
+TEST(ServerConfig, NamesKeysMeantForTheApiKeyThatAreNotRead) {
+    const test::TempDir dir;
+    const auto path = dir / "config.toml";
+    const std::string not_read =
+        fmt::format(" in {} is not read: the API key goes in `api_key` under [auth]", path);
+    const std::string open = "No API key is in force: the server answers clients without one";
+    const struct {
+        const char* text;
+        std::optional<std::string> key;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"[auth]\napikey = 's3cr3t'", {}, {"The key `auth.apikey`" + not_read, open}},
+        {"[auth]\napi-key = 's3cr3t'", {}, {"The key `auth.api-key`" + not_read, open}},
+        {"[Auth]\napi_key = 's3cr3t'", {}, {"The key `Auth`" + not_read, open}},
+        {"API_KEY = 's3cr3t'\nauth = { 'api key' = 1 }",
+         {},
+         {"The key `API_KEY`" + not_read, "The key `auth.\"api key\"`" + not_read, open}},
+        {"auth = []", {}, {fmt::format("The empty list `auth` in {} holds no API key", path), open}},
+        // The key is in force, and nothing else that is there is about it.
+        {"[auth]\napi_key = 's3cr3t'\napikey = 'old'", "s3cr3t", {"The key `auth.apikey`" + not_read}},
+        {"auth = ['s3cr3t']", "s3cr3t", {}},
+        {"authority = 1\n[auth]\napi_key = ''", "", {}},
+        {"", {}, {}},
+    };
+    for (const auto& [text, key, warnings] : cases) {
+        test::put_file(path, text);
+        const LoadedServerConfig loaded = must(load_or_create_server_config(path, "default"));
+        EXPECT_EQ(loaded.config.auth.api_key, key) << text;
+        EXPECT_EQ(loaded.warnings, warnings) << text;
+    }
 }
 
 TEST(ServerConfig, SaysWhatIsWrongWithAFile) {
