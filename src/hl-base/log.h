@@ -109,6 +109,22 @@ private:
     std::string_view name_;
 };
 
+namespace detail {
+
+template <class... Shown>
+std::string format_shown(fmt::string_view format, const Shown&... shown) {
+    return fmt::vformat(format, fmt::make_format_args(shown...));
+}
+
+}  // namespace detail
+
+// The text of a record: the arguments escaped as a record escapes them, for other lines that may carry text
+// from anywhere, such as those on standard error.
+template <class... Args>
+[[nodiscard]] std::string format_escaped(fmt::format_string<Args...> format, Args&&... args) {
+    return detail::format_shown(format, detail::shown(args)...);
+}
+
 }  // namespace hl::log
 
 template <class T>

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "hl-base/log.h"
 #include "hl-platform/io_error.h"
 
 namespace hl::platform {
@@ -26,9 +27,11 @@ template <class... Args>
 void print_line(fmt::format_string<Args...> format, Args&&... args) {
     write_line(Stream::Out, fmt::format(format, std::forward<Args>(args)...));
 }
+// The arguments are escaped as the log escapes them: a message may quote a file or a peer, which must not
+// end the line and forge one of its own.
 template <class... Args>
 void print_error_line(fmt::format_string<Args...> format, Args&&... args) {
-    write_line(Stream::Err, fmt::format(format, std::forward<Args>(args)...));
+    write_line(Stream::Err, log::format_escaped(format, std::forward<Args>(args)...));
 }
 
 [[nodiscard]] bool is_terminal(Stream stream);

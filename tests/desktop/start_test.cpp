@@ -517,6 +517,43 @@ TEST(DesktopDaemon, ASecondOneLeavesTheFolderThatTheFirstOneCouldNotMigrateWhere
     EXPECT_EQ(history_in(roaming / "sqlite.db"), (History{1, 2}));
 }
 
+// A line break in the file must not end the message on standard error and begin a line that reads as a record
+// of the log.
+TEST(DesktopDaemon, KeepsTextFromTheServersFileOnTheLineOfItsMessage) {
+    const std::string forged = R"(x\r\n[2026-01-01 00:00:00][ERROR][forged] FORGED)";
+    const std::pair<std::string, std::string> cases[] = {
+        {fmt::format("address = \"{}\"", forged), "Error: cannot listen on x\\r\\n[2026-01-01 00:00:00]"},
+        {fmt::format("[custom_static]\n\"{}\" = \"missing\"", forged),
+         "Error: cannot serve /pages/x\\r\\n[2026-01-01 00:00:00]"},
+    };
+    for (const auto& [text, message] : cases) {
+        const TempHome home;
+        put_file(home.server_dir() / "config.toml", text);
+        const Outcome outcome = run_daemon(home, free_port());
+        EXPECT_EQ(outcome.exit_code, 1U) << text;
+        EXPECT_THAT(outcome.err, StartsWith(message));
+        EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
+        for (const std::string& log : {outcome.err, log_of(home)}) {
+            EXPECT_THAT(log, Not(HasSubstr("\n[2026-01-01 00:00:00][ERROR][forged]")));
+        }
+    }
+}
+
+// The user believes that a key guards the server: each key that is not read is named, never its value.
+TEST(DesktopDaemon, SaysThatAKeyWhereNoneIsReadLeavesTheServerOpen) {
+    const TempHome home;
+    put_file(home.server_dir() / "config.toml", "[auth]\napikey = \"s3cr3t\"\n");
+    Daemon daemon(home, {"--verbose"});
+    EXPECT_EQ(http_get(daemon.port(), "/api/0/buckets/").status, 200);
+    const Outcome outcome = daemon.stop();
+    for (const std::string& said : {outcome.err, log_of(home)}) {
+        EXPECT_THAT(said, HasSubstr("The key `auth.apikey` in "));
+        EXPECT_THAT(said, HasSubstr("No API key is in force"));
+        EXPECT_THAT(said, Not(HasSubstr("s3cr3t")));
+    }
+    EXPECT_THAT(outcome.err, StartsWith("Warning: The key `auth.apikey` in "));
+}
+
 TEST(DesktopDaemon, ListensOnTheUsersPortWhateverTheServersFileSays) {
     const TempHome home;
     const std::uint16_t port = free_port();
