@@ -35,6 +35,10 @@ TEST(SyncStartUp, RefusesBadSettingsBeforeItAsksTheServer) {
         {{"--sync-dir", folder, "daemon", "--sync-db", folder + "/nobody/sync.db"},
          1,
          "Error: \"Sync db path does not exist: "},
+        // Taken for no file, it would send the pass to whichever server listens on the default port.
+        {{"--config", folder + "/config.toml", "status"},
+         1,
+         "/shared/config.toml given with --config does not exist\"\n"},
     };
     for (auto [arguments, exit_code, message, environment] : cases) {
         arguments.insert(arguments.begin(), {"--port", std::to_string(free_port())});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "hl-base/log.h"
 #include "hl-base/text.h"
 #include "hl-platform/file_system.h"
 #include "hl-program/profile.h"
@@ -12,6 +13,8 @@
 
 namespace hl::sync {
 namespace {
+
+constexpr log::Target kLog{"hl_sync::settings"};
 
 // In its shortest form, in brackets.
 std::optional<std::string> normalized_ipv6(std::string_view host) {
@@ -36,7 +39,12 @@ Result<LocalServerConfig> read_server_config(bool testing, const std::optional<s
     if (!path) return fail("Could not get hl-server config path");
 
     LocalServerConfig config{.port = program::default_port(testing)};
-    if (!platform::path_exists(*path)) return config;
+    if (!platform::path_exists(*path)) {
+        // Taken for no file, a path that the user named would reach whatever server listens on the default
+        // port, which may be another profile's, with its history.
+        if (file) return fail("The hl-server config file {} given with --config does not exist", *path);
+        return config;
+    }
     HL_TRY_ASSIGN(const std::string text, error_as_text(platform::read_text_file(*path)));
     // The parser's own text quotes the offending line, which may be the one with the key. Nor does the place
     // lie inside the key, where it would tell how far the key reads.
@@ -48,8 +56,11 @@ Result<LocalServerConfig> read_server_config(bool testing, const std::optional<s
 
     if (const program::TomlNode* port = root->find("port")) {
         const std::optional<std::int64_t> number = port->scalar.as_int64();
-        if (number && std::in_range<std::uint16_t>(*number))
+        if (number && std::in_range<std::uint16_t>(*number)) {
             config.port = static_cast<std::uint16_t>(*number);
+        } else {
+            kLog.warn("`port` in {} is not a port number from 0 to 65535; using port {}", *path, config.port);
+        }
     }
     const program::TomlNode* auth = root->find("auth");
     if (const program::TomlNode* key = auth ? auth->find("api_key") : nullptr) {

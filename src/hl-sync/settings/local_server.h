@@ -16,8 +16,9 @@ struct LocalServerConfig {
     std::optional<std::string> api_key;
 };
 
-// From `file`, else from the stored profile's server configuration. A missing file, and a value that the
-// server would not take, give the default.
+// From `file`, else from the stored profile's server configuration. A `file` that is not there is an error;
+// the profile's missing file gives the defaults, and a value that the server would not take the default, with
+// a warning for the port.
 [[nodiscard]] Result<LocalServerConfig> read_server_config(bool testing,
                                                            const std::optional<std::filesystem::path>& file);
 

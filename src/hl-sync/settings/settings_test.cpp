@@ -2,6 +2,7 @@
 #include "hl-sync/settings/local_server.h"
 #include "hl-sync/settings/locations.h"
 #include "hl-sync/settings/sync_config.h"
+#include "support/log_capture.h"
 #include "support/program.h"
 #include "support/results.h"
 
@@ -59,25 +60,47 @@ TEST(SyncConfig, IsCreatedOnceAndOnlyOnRequest) {
     EXPECT_THAT(error_of(load("daemon = true")), HasSubstr("expected struct DaemonConfig"));
 }
 
+// A file that the user names must be there: taken for none, it would send the pass to whatever server listens
+// on the default port, which may be another profile's. The profile's own file may be missing.
+TEST(LocalServer, RefusesANamedFileThatIsNotThere) {
+    const test::TempHome home;
+    const test::ScopedEnvironment here(home.environment());
+    const auto missing = home.path() / "config.toml";
+    EXPECT_EQ(error_of(read_server_config(false, missing)),
+              fmt::format("The hl-server config file {} given with --config does not exist", missing));
+    for (const bool testing : {false, true}) {
+        const LocalServerConfig config = must(read_server_config(testing, {}));
+        EXPECT_EQ(config.port, testing ? 5666 : 5600);
+        EXPECT_EQ(config.api_key, std::nullopt);
+    }
+}
+
 TEST(LocalServer, TakesOnlyAUsablePortAndKeyFromTheFile) {
     const test::TempDir temp;
-    EXPECT_EQ(must(read_server_config(true, temp / "config.toml")).port, 5666);
-
     const struct {
         const char* text;
         int port;
         std::optional<std::string> key;
+        bool warns = false;
     } cases[] = {
         {"port = 5700\n[auth]\napi_key = ' k '", 5700, " k "},
-        {"port = 70000\n[auth]\napi_key = ''", 5600, {}},
-        {"port = -1\napi_key = 'k'", 5600, {}},
-        {"port = 5700.0\nauth = 'k'", 5600, {}},
+        {"port = 0", 0, {}},
+        {"[auth]\napi_key = 'k'", 5600, "k"},
+        {"port = 70000\n[auth]\napi_key = ''", 5600, {}, true},
+        {"port = -1\napi_key = 'k'", 5600, {}, true},
+        {"port = 5700.0\nauth = 'k'", 5600, {}, true},
+        {"port = '5700'", 5600, {}, true},
     };
-    for (const auto& [text, port, key] : cases) {
+    for (const auto& [text, port, key, warns] : cases) {
         must(platform::write_file(temp / "config.toml", text));
+        const test::LogCapture log;
         const LocalServerConfig config = must(read_server_config(false, temp / "config.toml"));
         EXPECT_EQ(config.port, port) << text;
         EXPECT_EQ(config.api_key, key) << text;
+        const std::string warning = fmt::format(
+            "WARN hl_sync::settings: `port` in {} is not a port number from 0 to 65535; using port 5600",
+            temp / "config.toml");
+        EXPECT_EQ(log.lines(), warns ? std::vector{warning} : std::vector<std::string>()) << text;
     }
 
     // Where reading stopped inside a key would tell how much of it reads as something else.
