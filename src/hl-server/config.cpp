@@ -95,7 +95,8 @@ std::vector<std::string> unread_key_warnings(const program::TomlNode& root, cons
             "The key `{}` in {} is not read: the API key goes in `api_key` under [auth]", key, path));
     }
     if (empty_list) warnings.push_back(fmt::format("The empty list `auth` in {} holds no API key", path));
-    if (!warnings.empty() && !config.auth.api_key) {
+    // An empty key switches the check off too.
+    if (!warnings.empty() && config.auth.api_key.value_or("").empty()) {
         warnings.emplace_back("No API key is in force: the server answers clients without one");
     }
     return warnings;

@@ -60,6 +60,7 @@ TEST(ServerConfig, NamesKeysMeantForTheApiKeyThatAreNotRead) {
         {"[auth]\napi_key = 's3cr3t'\napikey = 'old'", "s3cr3t", {"The key `auth.apikey`" + not_read}},
         {"auth = ['s3cr3t']", "s3cr3t", {}},
         {"authority = 1\n[auth]\napi_key = ''", "", {}},
+        {"[auth]\napi_key = ''\napi-key = 's3cr3t'", "", {"The key `auth.api-key`" + not_read, open}},
         {"", {}, {}},
     };
     for (const auto& [text, key, warnings] : cases) {
