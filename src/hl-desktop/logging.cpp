@@ -12,11 +12,15 @@ using log::Level;
 
 constexpr log::Target kLog{"hl_desktop_lib::logging"};
 
-// Nothing below info ever goes into the file, whichever variable is set.
+// Nothing below info ever goes into the file, whichever variable is set. A warning about the server's own
+// file, such as a key that is not read, is kept without `--verbose`: a server started at login has no
+// console.
 log::Filter level_rules() {
     const bool detailed = platform::get_env("HL_TRACE") || platform::get_env(kDebugVariable);
     return {.level = detailed ? Level::Info : Level::Error,
-            .targets = {{"hl_desktop_lib", Level::Info}, {"hl_desktop", Level::Info}}};
+            .targets = {{"hl_desktop_lib", Level::Info},
+                        {"hl_desktop", Level::Info},
+                        {"hl_server::config", Level::Warn}}};
 }
 
 }  // namespace

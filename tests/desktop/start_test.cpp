@@ -540,18 +540,21 @@ TEST(DesktopDaemon, KeepsTextFromTheServersFileOnTheLineOfItsMessage) {
 }
 
 // The user believes that a key guards the server: each key that is not read is named, never its value.
+// Started at login, the server has no console and the log is all there is, also without --verbose.
 TEST(DesktopDaemon, SaysThatAKeyWhereNoneIsReadLeavesTheServerOpen) {
-    const TempHome home;
-    put_file(home.server_dir() / "config.toml", "[auth]\napikey = \"s3cr3t\"\n");
-    Daemon daemon(home, {"--verbose"});
-    EXPECT_EQ(http_get(daemon.port(), "/api/0/buckets/").status, 200);
-    const Outcome outcome = daemon.stop();
-    for (const std::string& said : {outcome.err, log_of(home)}) {
-        EXPECT_THAT(said, HasSubstr("The key `auth.apikey` in "));
-        EXPECT_THAT(said, HasSubstr("No API key is in force"));
-        EXPECT_THAT(said, Not(HasSubstr("s3cr3t")));
+    for (const Arguments& args : {Arguments{}, Arguments{"--verbose"}}) {
+        const TempHome home;
+        put_file(home.server_dir() / "config.toml", "[auth]\napikey = \"s3cr3t\"\n");
+        Daemon daemon(home, args);
+        EXPECT_EQ(http_get(daemon.port(), "/api/0/buckets/").status, 200);
+        const Outcome outcome = daemon.stop();
+        for (const std::string& said : {outcome.err, log_of(home)}) {
+            EXPECT_THAT(said, HasSubstr("The key `auth.apikey` in "));
+            EXPECT_THAT(said, HasSubstr("No API key is in force"));
+            EXPECT_THAT(said, Not(HasSubstr("s3cr3t")));
+        }
+        EXPECT_THAT(outcome.err, StartsWith("Warning: The key `auth.apikey` in "));
     }
-    EXPECT_THAT(outcome.err, StartsWith("Warning: The key `auth.apikey` in "));
 }
 
 TEST(DesktopDaemon, ListensOnTheUsersPortWhateverTheServersFileSays) {
