@@ -58,17 +58,14 @@ void read_events(benchmark::State& state) {
 }
 BENCHMARK(read_events)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What the events route and the export do with a bucket: each writes its document into a file as it reads.
+// What the events route and the export do with a bucket: each writes its document as it reads, into a file
+// once it has outgrown memory.
 void write_events_json(benchmark::State& state) {
     const TemporaryStore store;
     TemporaryStore::check(store.handle().insert_events(
         "window", sample_window_events(static_cast<std::size_t>(state.range(0)))));
     TemporaryStore::check(store.handle().force_commit());
-    for (auto _ : state) {
-        auto file = platform::File::temporary();
-        TemporaryStore::check(file);
-        TemporaryStore::check(store.handle().write_events_json("window", {}, *file));
-    }
+    for (auto _ : state) TemporaryStore::check(store.handle().write_events_json("window", {}));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(write_events_json)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();

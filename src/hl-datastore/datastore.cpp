@@ -225,11 +225,11 @@ DatastoreResponse<std::vector<Event>> DatastoreHandle::get_events(std::string_vi
     });
 }
 
-DatastoreResponse<> DatastoreHandle::write_events_json(std::string_view bucket_id,
-                                                       const EventSelection& selection,
-                                                       platform::File& file) const {
+DatastoreResponse<StagedText> DatastoreHandle::write_events_json(std::string_view bucket_id,
+                                                                 const EventSelection& selection,
+                                                                 std::size_t memory_bytes) const {
     return worker_->send_request([&](WorkerState& state) {
-        return datastore::write_events_json(file, current_store(state), bucket_id, selection);
+        return datastore::write_events_json(current_store(state), bucket_id, selection, memory_bytes);
     });
 }
 

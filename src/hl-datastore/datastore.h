@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "hl-base/function_ref.h"
 #include "hl-datastore/error.h"
 #include "hl-datastore/selection.h"
+#include "hl-datastore/staged_text.h"
 #include "hl-models/bucket.h"
 #include "hl-platform/file.h"
 
@@ -47,6 +49,9 @@ struct DatastoreOptions {
     // file, which may take hours: a user who sees nothing meanwhile takes the program for broken.
     std::function<void()> on_lock_wait;
 };
+
+// How much JSON of a read of events is kept in memory: the frequent small reads then need no file.
+inline constexpr std::size_t kEventsInMemoryBytes = std::size_t{1} << 20;
 
 using KeyValues = std::map<std::string, std::string, std::less<>>;
 
@@ -118,12 +123,13 @@ public:
     [[nodiscard]] DatastoreResponse<std::vector<Event>> get_events(
         std::string_view bucket_id, const EventSelection& selection = {},
         EventReadMode mode = EventReadMode::Clipped, EventDataPool* pool = nullptr) const;
-    // Writes the JSON list of what `get_events` gives, event by event as it reads them, so that memory does
-    // not grow with their number; and leaves the file's position at its end. A read that fails part way fails
-    // the whole, and the file then holds a part.
-    [[nodiscard]] DatastoreResponse<> write_events_json(std::string_view bucket_id,
-                                                        const EventSelection& selection,
-                                                        platform::File& file) const;
+    // The JSON list of what `get_events` gives, written event by event as they are read, so that memory does
+    // not grow with their number: the text itself while it stays within about `memory_bytes`, else a
+    // temporary file that holds it, which a small read thus never needs. A read that fails part way fails the
+    // whole.
+    [[nodiscard]] DatastoreResponse<StagedText> write_events_json(
+        std::string_view bucket_id, const EventSelection& selection,
+        std::size_t memory_bytes = kEventsInMemoryBytes) const;
     [[nodiscard]] DatastoreResponse<std::vector<Event>> get_events_unclipped(
         std::string_view bucket_id, const EventSelection& selection = {}) const;
     // Reads as `CompleteRaw` does, at a cost that does not depend on where in the bucket the page lies.

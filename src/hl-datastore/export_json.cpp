@@ -40,11 +40,11 @@ DatastoreResponse<> write_export_json(platform::File& file, DatastoreInstance& s
     return stream.flush().map_error(failed_to("flush export"));
 }
 
-DatastoreResponse<> write_events_json(platform::File& file, DatastoreInstance& store,
-                                      std::string_view bucket_id, const EventSelection& selection) {
+DatastoreResponse<StagedText> write_events_json(DatastoreInstance& store, std::string_view bucket_id,
+                                                const EventSelection& selection, std::size_t memory_bytes) {
     HL_TRY_ASSIGN(const Bucket* const bucket, store.get_bucket(bucket_id));
     const std::string read_failure = fmt::format("read events in bucket {}", bucket_id);
-    ExportStream stream(file, {.read = read_failure, .write = "write events"}, kStoreLog);
+    ExportStream stream(memory_bytes, {.read = read_failure, .write = "write events"}, kStoreLog);
     json::Writer out(stream.buffer());
     out.begin_array();
     if (const auto scan = store.plan_selection(*bucket, selection)) {
@@ -55,7 +55,7 @@ DatastoreResponse<> write_events_json(platform::File& file, DatastoreInstance& s
                                    [&](const Event& event) { serialize_event(out, event); }));
     }
     out.end_array();
-    return stream.flush().map_error(failed_to("write events"));
+    return stream.finish();
 }
 
 }  // namespace hl::datastore

@@ -70,23 +70,30 @@ TEST(Exports, NeverPassAPartForTheWhole) {
                 StartsWith("Failed to write CSV export: "));
 }
 
-std::string events_json_of(const DatastoreHandle& store, const EventSelection& selection) {
-    File file = must(File::temporary());
-    must(store.write_events_json("b", selection, file));
-    return content_of(file);
+struct EventsText {
+    std::string text;
+    bool staged = false;  // whether it went through a file
+};
+
+EventsText events_json_of(const DatastoreHandle& store, const EventSelection& selection,
+                          std::size_t memory_bytes = kEventsInMemoryBytes) {
+    StagedText staged = must(store.write_events_json("b", selection, memory_bytes));
+    // Read from where the file stands: it must have been rewound.
+    if (File* file = std::get_if<File>(&staged)) return {must(platform::read_to_end(*file)), true};
+    return {std::get<std::string>(std::move(staged))};
 }
 
-TEST(EventsJson, IsTheListThatAReadGives) {
+TEST(EventsJson, IsTheListThatAReadGivesFromMemoryOrFromAFile) {
     const test::LogCapture log;
     const DatabaseFile database;
     database.create(
         {bucket_with("b", R"(0..10 a | 5..8 c | 5..5 b | 5..8 d | 20..12 back | 30..40 {"n":1.0})")});
     database.execute("UPDATE events SET data = 'oops' WHERE id = 3");
     const auto store = database.open();
-    File file = must(File::temporary());
-    EXPECT_EQ(failure_of(store.write_events_json("x", {}, file)), R"(NoSuchBucket("x"))");
+    EXPECT_EQ(failure_of(store.write_events_json("x", {})), R"(NoSuchBucket("x"))");
     static_cast<void>(events_json_of(store, {}));
     EXPECT_EQ(log.count("WARN hl_datastore::datastore: Corrupt event in bucket b: "), 1);
+    EXPECT_TRUE(events_json_of(store, {}, 0).staged);
 
     const EventSelection selections[] = {
         {},
@@ -103,12 +110,31 @@ TEST(EventsJson, IsTheListThatAReadGives) {
         {.end = second(-10'000'000'000)},
     };
     for (const EventSelection& selection : selections) {
-        EXPECT_EQ(events_json_of(store, selection),
-                  json::to_text(must(store.get_events("b", selection)), serialize_event_list));
+        const std::string expected =
+            json::to_text(must(store.get_events("b", selection)), serialize_event_list);
+        const EventsText small = events_json_of(store, selection);
+        EXPECT_EQ(small.text, expected);
+        EXPECT_FALSE(small.staged);
+        // Spilled into a file before the first event, and after one or two.
+        for (const std::size_t memory_bytes : {std::size_t{0}, std::size_t{100}}) {
+            EXPECT_EQ(events_json_of(store, selection, memory_bytes).text, expected) << memory_bytes;
+        }
     }
 }
 
-// A read that stops part way gives no list that looks whole.
+TEST(EventsJson, NeedsATemporaryFileOnlyOnceTheTextOutgrowsMemory) {
+    const DatabaseFile database;
+    database.create({bucket_with("b", bulky_events(50))});
+    const auto store = database.open();
+    const std::string all = json::to_text(must(store.get_events("b")), serialize_event_list);
+
+    const NoTemporaryFolder none;
+    EXPECT_EQ(events_json_of(store, {}).text, all);
+    EXPECT_THAT(error_of(store.write_events_json("b", {}, all.size() / 2)).text,
+                StartsWith("Failed to create staging file: "));
+}
+
+// A read that stops part way gives no list that looks whole, whether the text was still in memory or not.
 TEST(EventsJson, FailsWhereTheReadFailsPartWay) {
     const DatabaseFile database;
     database.create({bucket_with("b", bulky_events(500))});
@@ -116,9 +142,10 @@ TEST(EventsJson, FailsWhereTheReadFailsPartWay) {
     const auto store = spawn_datastore_worker(DatastoreOpenMode::ReadOnly, database.path());
 
     EXPECT_THAT(must(store.get_events("b")), testing::Not(IsEmpty()));
-    File file = must(File::temporary());
-    EXPECT_EQ(error_of(store.write_events_json("b", {}, file)).text,
-              "Failed to read events in bucket b: database disk image is malformed");
+    for (const std::size_t memory_bytes : {kEventsInMemoryBytes, std::size_t{0}}) {
+        EXPECT_EQ(error_of(store.write_events_json("b", {}, memory_bytes)).text,
+                  "Failed to read events in bucket b: database disk image is malformed");
+    }
 }
 
 TEST(CsvExport, HasAColumnForEachKeyOfTheSelectedEvents) {

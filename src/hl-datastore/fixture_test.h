@@ -9,8 +9,10 @@
 #include "hl-datastore/datastore.h"
 #include "hl-datastore/sqlite.h"
 #include "hl-platform/file_system.h"
+#include "hl-platform/path.h"
 #include "hl-transform/notation_test.h"
 #include "support/log_capture.h"
+#include "support/program.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -64,6 +66,17 @@ inline std::vector<Event> bulky_events(int count) {
     for (int i = 0; i < count; ++i) events.push_back({.timestamp = second(i), .data = data});
     return events;
 }
+
+// While it lives, no temporary file can be made: the system's temporary folder is one that is missing.
+class NoTemporaryFolder {
+public:
+    NoTemporaryFolder() = default;
+
+private:
+    test::TempDir parent_;
+    std::string missing_ = platform::path_bytes(parent_ / "missing");
+    test::ScopedEnvironment environment_{{{"TMPDIR", missing_}, {"TMP", missing_}, {"TEMP", missing_}}};
+};
 
 // The diagnostic form of the error of a call that must fail.
 template <class T>

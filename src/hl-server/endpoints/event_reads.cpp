@@ -9,11 +9,9 @@ namespace {
 // A bucket may hold years of events, more than memory takes at once.
 ApiResult<> bucket_events_get(Call& call) {
     HL_TRY_ASSIGN(const auto selection, selection_params(call, Years::Storable));
-    HL_TRY_ASSIGN(platform::File file,
-                  platform::File::temporary().map_error(logged_as("Failed to create events staging file")));
-    HL_TRY(or_http_error(call.state.datastore.write_events_json(bucket_id_param(call), selection, file)));
-    HL_TRY(file.seek(0).map_error(logged_as("Failed to rewind events staging file")));
-    return respond_staged(std::move(file), kJsonType, "Events copy failed");
+    HL_TRY_ASSIGN(datastore::StagedText text,
+                  or_http_error(call.state.datastore.write_events_json(bucket_id_param(call), selection)));
+    return respond_staged(std::move(text), kJsonType, "Events copy failed");
 }
 
 ApiResult<> bucket_event_count(Call& call) {

@@ -29,19 +29,42 @@ TEST(EventReads, SelectClipCountAndExplainWhatTheyRefuse) {
 
 TEST(EventReads, AllEventsComeWithTheirLengthAndAReadThatFailsPartWayIsAnError) {
     const datastore::DatabaseFile file;
-    file.create({bucket_with("b", datastore::bulky_events(300))});
+    // More than memory keeps, and fewer.
+    file.create({bucket_with("b", datastore::bulky_events(3000))});
     {
         const TestServer server(file.open());
-        const std::string all = json::to_text(must(server.store().get_events("b")), serialize_event_list);
-        const test::HttpReply reply = server.send({.target = "/api/0/buckets/b/events"});
-        EXPECT_EQ(reply.body, all);
-        EXPECT_EQ(reply.header("Content-Length"), std::to_string(all.size()));
-        EXPECT_EQ(reply.header("Content-Type"), "application/json");
+        const std::pair<std::string, datastore::EventSelection> reads[] = {{"", {}},
+                                                                           {"?limit=30", {.limit = 30}}};
+        for (const auto& [query, selection] : reads) {
+            const std::string all =
+                json::to_text(must(server.store().get_events("b", selection)), serialize_event_list);
+            const test::HttpReply reply = server.send({.target = "/api/0/buckets/b/events" + query});
+            EXPECT_EQ(reply.body, all) << query;
+            EXPECT_EQ(reply.header("Content-Length"), std::to_string(all.size()));
+            EXPECT_EQ(reply.header("Content-Type"), "application/json");
+        }
     }
     file.damage_events();
     const TestServer server(file.open());
     EXPECT_EQ(server.get("/buckets/b/events?limit=-1"),
               "500 Failed to read events in bucket b: database disk image is malformed");
+    EXPECT_EQ(server.get("/buckets/b/events?limit=2000"),
+              "500 Failed to read events in bucket b: database disk image is malformed");
+}
+
+// The frequent small reads of watchers and the dashboard work while no temporary file can be made.
+TEST(EventReads, ASmallReadNeedsNoTemporaryFile) {
+    const datastore::DatabaseFile file;
+    file.create({bucket_with("b", datastore::bulky_events(3000))});
+    const TestServer server(file.open());
+    const std::string last =
+        json::to_text(must(server.store().get_events("b", {.limit = 1})), serialize_event_list);
+
+    const test::LogCapture log;
+    const datastore::NoTemporaryFolder none;
+    EXPECT_EQ(server.get("/buckets/b/events?limit=1"), "200 " + last);
+    EXPECT_THAT(server.get("/buckets/b/events"), StartsWith("500 Failed to create staging file: "));
+    EXPECT_EQ(log.count("ERROR hl_datastore::datastore: Failed to create staging file: "), 1);
 }
 
 }  // namespace

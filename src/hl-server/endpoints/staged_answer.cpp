@@ -1,6 +1,7 @@
 #include "hl-server/endpoints/staged_answer.h"
 
 #include <memory>
+#include <variant>
 
 namespace hl::server {
 namespace {
@@ -26,6 +27,14 @@ ApiResult<> respond_staged(File staged, std::string_view content_type, std::stri
         return copy_file(*file, send).map_error(logged_as(copy_failure)).has_value();
     };
     return response;
+}
+
+ApiResult<> respond_staged(datastore::StagedText staged, std::string_view content_type,
+                           std::string_view copy_failure) {
+    if (auto* text = std::get_if<std::string>(&staged)) {
+        return http::make_response(200, content_type, std::move(*text));
+    }
+    return respond_staged(std::get<File>(std::move(staged)), content_type, copy_failure);
 }
 
 }  // namespace hl::server

@@ -1,9 +1,10 @@
-// Answers that the datastore writes into a staging file first. It then never waits for a slow client, and
-// memory does not grow with the answer.
+// Answers that the datastore writes into a staging file first, or keeps in memory while they are small. It
+// then never waits for a slow client, and memory does not grow with the answer.
 #pragma once
 
 #include <string_view>
 
+#include "hl-datastore/staged_text.h"
 #include "hl-platform/file.h"
 #include "hl-server/endpoints/answers.h"
 
@@ -24,6 +25,9 @@ inline constexpr log::Target kStagingLog{"hl_server::endpoints::util"};
 // reads until the connection closes would otherwise take a copy that a stop cuts short for the whole file. A
 // copy that fails is logged with `copy_failure` and closes the connection.
 [[nodiscard]] ApiResult<> respond_staged(platform::File staged, std::string_view content_type,
+                                         std::string_view copy_failure);
+// A text in memory is sent as it stands, a file as above.
+[[nodiscard]] ApiResult<> respond_staged(datastore::StagedText staged, std::string_view content_type,
                                          std::string_view copy_failure);
 
 }  // namespace hl::server
