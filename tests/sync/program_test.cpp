@@ -38,7 +38,7 @@ TEST(SyncStartUp, RefusesBadSettingsBeforeItAsksTheServer) {
         // Taken for no file, it would send the pass to whichever server listens on the default port.
         {{"--config", folder + "/config.toml", "status"},
          1,
-         "/shared/config.toml given with --config does not exist\"\n"},
+         "shared/config.toml given with --config does not exist\"\n"},
     };
     for (auto [arguments, exit_code, message, environment] : cases) {
         arguments.insert(arguments.begin(), {"--port", std::to_string(free_port())});
