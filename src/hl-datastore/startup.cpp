@@ -1,6 +1,7 @@
 #include "hl-datastore/startup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "hl-datastore/key_value.h"
 #include "hl-datastore/legacy_import.h"
@@ -53,25 +54,18 @@ Result<Connection> open_in_mode(DatastoreOpenMode mode, const std::filesystem::p
         .map_error(described_as("Failed to open datastore reader"));
 }
 
-// The first read of the file. A program that holds it in exclusive locking mode lets nobody read it, and
-// tells nobody when it lets go. Nothing has been written, so a stop may end the wait. The wait is no fault:
-// the store opens once that program is done.
-Result<std::string> enter_wal_mode(Connection& connection, const std::filesystem::path& path,
-                                   StopPause& waits, const std::function<void()>& on_lock_wait) {
-    const std::chrono::milliseconds busy_timeout = connection.busy_timeout();
-    connection.set_busy_timeout(std::min(kFirstLockTry, busy_timeout));
-    for (bool told = false;; told = true) {
-        auto journal_mode = connection.query_value<std::string>("PRAGMA journal_mode = WAL");
-        connection.set_busy_timeout(busy_timeout);
-        if (journal_mode || !journal_mode.error().is_busy())
-            return journal_mode.map_error(described_as("Failed to query journal_mode"));
-        if (!told) {
-            kWorkerLog.warn("Waiting for another program to let go of {}", path);
-            if (on_lock_wait) on_lock_wait();
-        } else if (!waits.pause(kPauseBetweenLockTries)) {
-            return fail("gave up waiting for another program to let go of the database");
-        }
-    }
+// The first read of the file. A program that holds it in exclusive locking mode lets nobody read it. Nothing
+// has been written, so a stop may end the wait. The wait is no fault: the store opens once that program is
+// done.
+Result<std::string> enter_wal_mode(Connection& connection, StopPause& waits, StartWaitNotice& notice) {
+    std::string journal_mode;
+    const auto entered = wait_out_other_programs(connection, waits, notice, [&]() -> sqlite::SqlResult<> {
+        HL_TRY_ASSIGN(journal_mode, connection.query_value<std::string>("PRAGMA journal_mode = WAL"));
+        return {};
+    });
+    if (!entered) return fail("gave up waiting for another program to let go of the database");
+    HL_TRY(entered->map_error(described_as("Failed to query journal_mode")));
+    return journal_mode;
 }
 
 Result<DatastoreInstance> load_store(Connection& connection, Migration migration) {
@@ -99,13 +93,37 @@ Result<> run_legacy_import(DatastoreInstance& store, const DatastoreOptions& opt
 
 }  // namespace
 
+void StartWaitNotice::tell() {
+    if (std::exchange(told, true)) return;
+    kWorkerLog.warn("Waiting for another program to let go of {}", path);
+    if (on_lock_wait) on_lock_wait();
+}
+
+std::optional<sqlite::SqlResult<>> wait_out_other_programs(Connection& connection, StopPause& waits,
+                                                           StartWaitNotice& notice,
+                                                           FunctionRef<sqlite::SqlResult<>()> attempt) {
+    const std::chrono::milliseconds busy_timeout = connection.busy_timeout();
+    connection.set_busy_timeout(std::min(kFirstLockTry, busy_timeout));
+    for (bool told = false;; told = true) {
+        auto outcome = attempt();
+        connection.set_busy_timeout(busy_timeout);
+        if (outcome || !outcome.error().is_busy()) return outcome;
+        // Most locks are let go of within the short try, so the next follows at once.
+        if (!told) {
+            notice.tell();
+        } else if (!waits.pause(kPauseBetweenLockTries)) {
+            return std::nullopt;
+        }
+    }
+}
+
 Result<Connection> open_connection(DatastoreOpenMode mode, const std::filesystem::path& path,
-                                   StopPause& waits, const std::function<void()>& on_lock_wait) {
+                                   StopPause& waits, StartWaitNotice& notice) {
     HL_TRY_ASSIGN(Connection connection, open_in_mode(mode, path));
     connection.give_up_waiting_on(&waits);
     if (!is_writable(mode)) return connection;
 
-    HL_TRY_ASSIGN(const auto journal_mode, enter_wal_mode(connection, path, waits, on_lock_wait));
+    HL_TRY_ASSIGN(const auto journal_mode, enter_wal_mode(connection, waits, notice));
     if (mode == DatastoreOpenMode::File && journal_mode != "wal") {
         kWorkerLog.warn("Failed to enable WAL (journal_mode={}), continuing without it", journal_mode);
     }

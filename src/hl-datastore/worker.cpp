@@ -13,23 +13,28 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Tries until it succeeds, and gives the time of that attempt. None when nobody is left to serve, or when
-// the worker is to give up waiting. Only a lock that another holds is worth waiting for at the start: any
-// other failure there, such as a write-ahead log that cannot be written, would never end, and fails the
-// start.
+// the worker is to give up waiting. Only a lock that another holds is worth waiting for at the start, and
+// `start` is told of it there: any other failure, such as a write-ahead log that cannot be written, would
+// never end, and fails the start.
 Result<std::optional<Clock::time_point>> begin_transaction(sqlite::Connection& connection,
                                                            DatastoreOpenMode mode, StopPause& waits,
-                                                           bool first) {
+                                                           StartWaitNotice* start) {
+    Clock::time_point began;
+    const auto attempt = [&] {
+        began = Clock::now();
+        return connection.execute_batch(is_writable(mode) ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+    };
     do {
-        const auto began = Clock::now();
         // Nothing is left uncommitted before a transaction, so a wait here may end without loss.
         connection.give_up_waiting_on(&waits);
-        const auto begun = connection.execute_batch(is_writable(mode) ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+        const auto begun =
+            start ? wait_out_other_programs(connection, waits, *start, attempt) : std::optional(attempt());
         connection.give_up_waiting_on(nullptr);
-        if (begun) return began;
+        if (!begun) break;
+        if (*begun) return began;
         if (waits.stop_requested()) break;
-        if (first && !begun.error().is_busy())
-            return fail("Failed to start a transaction: {}", begun.error());
-        kWorkerLog.error("Unable to start transaction! {}", begun.error());
+        if (start) return fail("Failed to start a transaction: {}", begun->error());
+        kWorkerLog.error("Unable to start transaction! {}", begun->error());
     } while (waits.pause(kPauseBetweenLockTries));
     return std::nullopt;
 }
@@ -148,7 +153,7 @@ void DatastoreWorker::run(const std::stop_token& give_up) {
 Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::stop_token& give_up) {
     StopPause waits(give_up);
     // A migration or an import that gives up is rolled back, and nobody has been told that it was done.
-    HL_TRY_ASSIGN(auto connection, open_connection(mode_, path_, waits, options_.on_lock_wait));
+    HL_TRY_ASSIGN(auto connection, open_connection(mode_, path_, waits, start_wait_));
     if (mode_ == DatastoreOpenMode::File) integrity_check_ = start_background_check(path_);
     HL_TRY_ASSIGN(auto store, prepare_store(connection, mode_, options_));
     connection.give_up_waiting_on(nullptr);
@@ -171,7 +176,8 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::serve_transaction(WorkerStat
                                                                       bool first) {
     sqlite::Connection& connection = state.store.connection();
     if (!transaction_.kept) {
-        HL_TRY_ASSIGN(const auto began, begin_transaction(connection, mode_, waits, first));
+        HL_TRY_ASSIGN(const auto began,
+                      begin_transaction(connection, mode_, waits, first ? &start_wait_ : nullptr));
         if (!began) {
             state.quit_requested = true;
             return {};

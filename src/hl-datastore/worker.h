@@ -19,6 +19,7 @@
 #include "hl-datastore/heartbeat.h"
 #include "hl-datastore/instance.h"
 #include "hl-datastore/privacy_filter.h"
+#include "hl-datastore/startup.h"
 
 namespace hl::datastore {
 
@@ -164,6 +165,7 @@ private:
     const DatastoreOpenMode mode_;
     const std::filesystem::path path_;
     const DatastoreOptions options_;
+    StartWaitNotice start_wait_{path_, options_.on_lock_wait};
     Channel<Request> requests_;
     std::optional<Request> postponed_;  // a long request that waits for the commit before it
     std::atomic<std::uint64_t> failed_commits_ = 0;

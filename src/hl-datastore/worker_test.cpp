@@ -1,3 +1,4 @@
+#include <atomic>
 #include <functional>
 #include <future>
 #include <thread>
@@ -279,7 +280,38 @@ TEST(Worker, OneThatWaitsForTheWriteLockGivesUpWhenItsLastHandleGoes) {
     const auto holder = file.open();
     must(holder.get_buckets());
     const auto waiting = file.open();
-    EXPECT_TRUE(log.wait_for("ERROR hl_datastore::worker: Unable to start transaction! database is locked"));
+    EXPECT_TRUE(log.wait_for(
+        fmt::format("WARN hl_datastore::worker: Waiting for another program to let go of {}", file.path())));
+}
+
+// Such a program may hold the file for hours and tells nobody when it lets go, so whoever waits for the store
+// hears of it at once, whichever lock it holds; and the store serves once it has let go.
+TEST(Worker, AStartThatWaitsForAnotherProgramSaysSoOnceAndServesOnceThatLetsGo) {
+    const DatabaseFile file;
+    file.create({bucket_with("b")});
+    for (const char* holding :
+         {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT",
+          "BEGIN IMMEDIATE; INSERT INTO key_value VALUES ('held', 'x', 0)", "BEGIN EXCLUSIVE"}) {
+        SCOPED_TRACE(holding);
+        const test::LogCapture log;
+        std::optional holder = must(sqlite::Connection::open(file.path(), sqlite::Access::ReadWrite));
+        must(holder->execute_batch(holding));
+        std::atomic<int> told = 0;
+        std::promise<void> waits;
+        std::optional store = DatastoreHandle::new_with_options(file.path(), {.on_lock_wait = [&] {
+                                                                    if (++told == 1) waits.set_value();
+                                                                }});
+        auto served = std::async(std::launch::async, [&] { return store->get_buckets(); });
+        EXPECT_EQ(waits.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+        holder.reset();
+        EXPECT_EQ(must(served.get()).size(), 1U);
+        store.reset();
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(log.count(fmt::format(
+                      "WARN hl_datastore::worker: Waiting for another program to let go of {}", file.path())),
+                  1);
+        EXPECT_EQ(log.count("Unable to start transaction"), 0);
+    }
 }
 
 TEST(Worker, OneThatWaitsForTheWriteLockGivesUpWhenToldAndFailsWhatItHasNotServed) {

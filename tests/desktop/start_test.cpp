@@ -233,44 +233,52 @@ TEST(DesktopDaemon, EndsBeforeItListensWhenItsDatabaseCannotBeWritten) {
     }
 }
 
-// A program that holds the file in exclusive locking mode lets nobody read it, and tells nobody when it lets
-// go.
+// A program that holds the file in exclusive locking mode lets nobody read it, and one in a write transaction
+// lets nobody write it, as a database browser does. Neither tells anybody when it lets go.
 TEST(DesktopDaemon, WaitsForADatabaseThatAnotherProgramHoldsAndServesOnceItLetsGo) {
-    const TempHome home;
-    const auto work = home.local_app_data() / "horalog-work";
-    const auto database = work / "hl-server" / "sqlite.db";
-    const auto log = work / "Logs" / "hl-desktop" / "hl-desktop.log";
-    put_history(database, {1});
-    std::optional holder =
-        must(datastore::sqlite::Connection::open(database, datastore::sqlite::Access::ReadWrite));
-    must(holder->execute_batch("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT"));
-    const std::string waiting = fmt::format("Waiting for another program to let go of {}", database);
-    const std::uint16_t port = free_port();
-    const auto command =
-        home.command("hl-desktop", {"--daemon", "--port", std::to_string(port), "--profile", "work"});
+    for (const char* holding :
+         {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT",
+          "BEGIN IMMEDIATE; INSERT INTO key_value VALUES ('held', 'x', 0)", "BEGIN EXCLUSIVE"}) {
+        SCOPED_TRACE(holding);
+        const TempHome home;
+        const auto work = home.local_app_data() / "horalog-work";
+        const auto database = work / "hl-server" / "sqlite.db";
+        const auto log = work / "Logs" / "hl-desktop" / "hl-desktop.log";
+        put_history(database, {1});
+        std::optional holder =
+            must(datastore::sqlite::Connection::open(database, datastore::sqlite::Access::ReadWrite));
+        must(holder->execute_batch(holding));
+        const std::string waiting = fmt::format("Waiting for another program to let go of {}", database);
+        const std::uint16_t port = free_port();
+        const auto command =
+            home.command("hl-desktop", {"--daemon", "--port", std::to_string(port), "--profile", "work"});
 
-    // Whoever started it by hand hears of the wait. Nothing was written, so a stop loses nothing.
-    Program stopped(command);
-    ASSERT_TRUE(eventually([&] { return count_in(log, waiting) == 1 || stopped.has_ended(); }))
-        << platform::read_file(log).value_or("");
-    ASSERT_TRUE(eventually([&] { return contains(stopped.err(), waiting) || stopped.has_ended(); }));
-    ASSERT_FALSE(stopped.has_ended()) << stopped.err();
-    const Outcome outcome = stopped.stop();
-    EXPECT_EQ(outcome.exit_code, 1U);
-    EXPECT_EQ(outcome.err,
-              fmt::format("{}\nError: stopped while waiting for database {}, which another program holds\n",
-                          waiting, database));
-    EXPECT_EQ(count_in(log, fmt::format("WARN\x1b[0m][hl_desktop_lib] {}\n", waiting)), 1U);
-    EXPECT_EQ(count_in(log, "pending writes may be lost"), 0U);
+        // Whoever started it by hand hears of the wait. Nothing was written, so a stop loses nothing.
+        Program stopped(command);
+        ASSERT_TRUE(eventually([&] { return count_in(log, waiting) == 1 || stopped.has_ended(); }))
+            << platform::read_file(log).value_or("");
+        ASSERT_TRUE(eventually([&] { return contains(stopped.err(), waiting) || stopped.has_ended(); }));
+        ASSERT_FALSE(stopped.has_ended()) << stopped.err();
+        const Outcome outcome = stopped.stop();
+        EXPECT_EQ(outcome.exit_code, 1U);
+        EXPECT_EQ(
+            outcome.err,
+            fmt::format("{}\nError: stopped while waiting for database {}, which another program holds\n",
+                        waiting, database));
+        EXPECT_EQ(count_in(log, fmt::format("WARN\x1b[0m][hl_desktop_lib] {}\n", waiting)), 1U);
+        EXPECT_EQ(count_in(log, "pending writes may be lost"), 0U);
 
-    Program daemon(command);
-    ASSERT_TRUE(eventually([&] { return count_in(log, waiting) == 2 || daemon.has_ended(); }));
-    EXPECT_FALSE(answers(port));
-    holder.reset();
-    ASSERT_TRUE(eventually([&] { return answers(port); }));
-    EXPECT_EQ(http_get(port, "/api/0/buckets/window/events/count").body, "1");
-    EXPECT_EQ(http_post(port, "/api/0/buckets/b", R"({"type":"t","client":"c","hostname":"h"})").status, 200);
-    EXPECT_EQ(daemon.stop().exit_code, 0U);
+        Program daemon(command);
+        ASSERT_TRUE(eventually([&] { return count_in(log, waiting) == 2 || daemon.has_ended(); }));
+        EXPECT_FALSE(answers(port));
+        holder.reset();
+        ASSERT_TRUE(eventually([&] { return answers(port); }));
+        EXPECT_EQ(http_get(port, "/api/0/buckets/window/events/count").body, "1");
+        EXPECT_EQ(http_post(port, "/api/0/buckets/b", R"({"type":"t","client":"c","hostname":"h"})").status,
+                  200);
+        EXPECT_EQ(daemon.stop().exit_code, 0U);
+        EXPECT_EQ(count_in(log, "Unable to start transaction"), 0U);
+    }
 }
 
 TEST(DesktopDaemon, ASecondOneOfAProfileFailsAtOnceAndLeavesTheFirstAlone) {
