@@ -4,6 +4,7 @@
 #include "hl-desktop/user_config.h"
 #include "hl-http/listener.h"
 #include "hl-platform/file_system.h"
+#include "support/history.h"
 #include "support/http.h"
 #include "support/results.h"
 #include "windows-and-tray/virtual_desktop.h"
@@ -205,22 +206,33 @@ TEST_F(WindowMode, EitherModeSaysThatItsConfigurationCannotBeReadAndEndsWith101)
               3U);
 }
 
-// A program that holds the database in exclusive locking mode tells nobody when it lets go, and it may hold
-// it for hours.
+// A program that holds the database tells nobody when it lets go, and it may hold it for hours: in exclusive
+// locking mode it lets nobody read the file, in a write transaction, as a database browser holds it, nobody
+// write it.
+constexpr const char* kHoldings[] = {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT",
+                                     "BEGIN IMMEDIATE; INSERT INTO key_value VALUES ('held', 'x', 0)"};
+
+datastore::sqlite::Connection hold(const std::filesystem::path& database, const char* holding) {
+    if (!platform::path_exists(database)) put_history(database, {1});
+    auto holder = must(datastore::sqlite::Connection::open(database, datastore::sqlite::Access::ReadWrite));
+    must(holder.execute_batch(holding));
+    return holder;
+}
+
 TEST_F(WindowMode, EitherModeSaysThatItWaitsForAnotherProgramAndServesOnceThatLetsGo) {
     desktop.write(home.desktop_config(), desktop::user_config_text({}));
     const auto database = home.server_dir() / "sqlite.db";
-    desktop.write(database, "");
-    for (const Arguments& arguments : {Arguments{}, Arguments{"--mini"}}) {
-        std::optional holder =
-            must(datastore::sqlite::Connection::open(database, datastore::sqlite::Access::Create));
-        must(holder->execute_batch("PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE IF NOT EXISTS held (x)"));
-        Program app(desktop.command(arguments));
-        desktop.wait_until_shown(kDashboard);
-        EXPECT_FALSE(answers(desktop.port()));
-        holder.reset();
-        ASSERT_TRUE(eventually([&] { return answers(desktop.port()); }));
-        EXPECT_EQ(app.stop().exit_code, 0U);
+    for (const char* holding : kHoldings) {
+        for (const Arguments& arguments : {Arguments{}, Arguments{"--mini"}}) {
+            SCOPED_TRACE(fmt::format("{} {}", holding, arguments.size()));
+            std::optional holder = hold(database, holding);
+            Program app(desktop.command(arguments));
+            desktop.wait_until_shown(kDashboard);
+            EXPECT_FALSE(answers(desktop.port()));
+            holder.reset();
+            ASSERT_TRUE(eventually([&] { return answers(desktop.port()); }));
+            EXPECT_EQ(app.stop().exit_code, 0U);
+        }
     }
 }
 
@@ -228,20 +240,21 @@ TEST_F(WindowMode, EitherModeSaysThatItWaitsForAnotherProgramAndServesOnceThatLe
 TEST_F(WindowMode, EitherModeEndsWithOneWhenStoppedWhileItWaitsForAnotherProgram) {
     desktop.write(home.desktop_config(), desktop::user_config_text({}));
     const auto database = home.server_dir() / "sqlite.db";
-    desktop.write(database, "");
-    auto holder = must(datastore::sqlite::Connection::open(database, datastore::sqlite::Access::Create));
-    must(holder.execute_batch("PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE IF NOT EXISTS held (x)"));
     const std::string said =
         fmt::format("Error: stopped while waiting for database {}, which another program holds\n", database);
-    for (const Arguments& arguments : {Arguments{}, Arguments{"--mini"}}) {
-        for (const bool interrupt : {false, true}) {
-            Program app(desktop.command(arguments));
-            desktop.wait_until_shown(kDashboard);
-            if (interrupt) app.interrupt();
-            const Outcome outcome = interrupt ? app.wait() : app.stop();
-            EXPECT_EQ(outcome.exit_code, 1U) << arguments.size() << interrupt;
-            EXPECT_THAT(outcome.err, HasSubstr(said));
-            desktop.wait_until_shown(kDashboard, false);
+    for (const char* holding : kHoldings) {
+        const auto holder = hold(database, holding);
+        for (const Arguments& arguments : {Arguments{}, Arguments{"--mini"}}) {
+            for (const bool interrupt : {false, true}) {
+                SCOPED_TRACE(fmt::format("{} {} {}", holding, arguments.size(), interrupt));
+                Program app(desktop.command(arguments));
+                desktop.wait_until_shown(kDashboard);
+                if (interrupt) app.interrupt();
+                const Outcome outcome = interrupt ? app.wait() : app.stop();
+                EXPECT_EQ(outcome.exit_code, 1U);
+                EXPECT_THAT(outcome.err, HasSubstr(said));
+                desktop.wait_until_shown(kDashboard, false);
+            }
         }
     }
     EXPECT_FALSE(answers(desktop.port()));

@@ -156,45 +156,62 @@ TEST_F(ModeTest, ADatabaseThatCannotBeOpenedEndsEitherModeOnceTheUserKnows) {
     EXPECT_EQ(must(platform::read_file(database)), garbage);
 }
 
-// Such a program may hold the database for hours, and tells nobody when it lets go.
+// Such a program may hold the database for hours, and tells nobody when it lets go. In exclusive locking mode
+// it lets nobody read the file; in a write transaction, as a database browser holds it, nobody write it.
+constexpr const char* kHoldings[] = {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT",
+                                     "BEGIN IMMEDIATE; INSERT INTO key_value VALUES ('held', 'x', 0)"};
+
+datastore::sqlite::Connection hold(const std::filesystem::path& database, const char* holding) {
+    must(platform::create_folders(database.parent_path()));
+    must(datastore::DatastoreHandle::open(database).close());
+    auto holder = must(datastore::sqlite::Connection::open(database, datastore::sqlite::Access::ReadWrite));
+    must(holder.execute_batch(holding));
+    return holder;
+}
+
 TEST_F(ModeTest, WindowModeSaysThatItWaitsForAnotherProgramAndStartsOnceThatLetsGo) {
     const auto database = home.server_dir() / "sqlite.db";
-    write(database, "");
-    std::optional holder =
-        must(datastore::sqlite::Connection::open(database, datastore::sqlite::Access::ReadWrite));
-    must(holder->execute_batch("PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE held (x)"));
+    for (const char* holding : kHoldings) {
+        SCOPED_TRACE(holding);
+        std::optional holder = hold(database, holding);
+        // A first run, which shows the dashboard.
+        if (platform::path_exists(home.desktop_config())) must(platform::remove_file(home.desktop_config()));
+        FakeToolkit toolkit;
+        const WindowMode mode(toolkit, args, context, entries, load_config());
+        ASSERT_EQ(toolkit.dialogs.size(), 1U);
+        EXPECT_EQ(toolkit.dialogs[0].kind, Dialog::Kind::Information);
+        EXPECT_EQ(
+            toolkit.dialogs[0].message,
+            fmt::format("Waiting for another program to let go of {}.\n\nHoralog starts as soon as that "
+                        "program lets go of it.",
+                        database));
+        EXPECT_TRUE(toolkit.tooltip.empty() && toolkit.windows.empty() && !toolkit.ending);
 
-    const WindowMode mode = start_windows();
-    ASSERT_EQ(toolkit.dialogs.size(), 1U);
-    EXPECT_EQ(toolkit.dialogs[0].kind, Dialog::Kind::Information);
-    EXPECT_EQ(toolkit.dialogs[0].message,
-              fmt::format("Waiting for another program to let go of {}.\n\nHoralog starts as soon as that "
-                          "program lets go of it.",
-                          database));
-    EXPECT_TRUE(toolkit.tooltip.empty() && toolkit.windows.empty() && !toolkit.ending);
-
-    holder.reset();
-    toolkit.run_until([this] { return !toolkit.tooltip.empty(); });
-    EXPECT_EQ(toolkit.windows.at("main").state, "shown");
-    EXPECT_EQ(test::http_get(*args.port, "/api/0/info").status, 200);
+        holder.reset();
+        toolkit.run_until([&] { return !toolkit.tooltip.empty(); });
+        EXPECT_EQ(toolkit.windows.at("main").state, "shown");
+        EXPECT_EQ(test::http_get(*args.port, "/api/0/info").status, 200);
+    }
 }
 
 // The wait has written nothing, so a stop gives it up at once, as the daemon does.
 TEST_F(ModeTest, WindowModeEndsWithOneWhenStoppedWhileItWaitsForAnotherProgram) {
     const auto database = home.server_dir() / "sqlite.db";
-    write(database, "");
-    auto holder = must(datastore::sqlite::Connection::open(database, datastore::sqlite::Access::ReadWrite));
-    must(holder.execute_batch("PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE held (x)"));
-
-    const WindowMode mode = start_windows();
-    ASSERT_EQ(toolkit.dialogs.size(), 1U);
-    // As Ctrl+C does: a console that closes would end this process on Windows.
-    test::send_stop_request(platform::process_id(), test::StopRequest::Interrupt);
-    toolkit.run_until([this] { return toolkit.ending.has_value(); });
-    EXPECT_EQ(toolkit.ending, (Ending{.exit_code = 1}));
-    EXPECT_TRUE(log.wait_for(
-        fmt::format("Error: stopped while waiting for database {}, which another program holds", database)));
-    EXPECT_TRUE(toolkit.tooltip.empty() && toolkit.windows.empty());
+    for (const char* holding : kHoldings) {
+        SCOPED_TRACE(holding);
+        const auto holder = hold(database, holding);
+        const test::LogCapture log;
+        FakeToolkit toolkit;
+        const WindowMode mode(toolkit, args, context, entries, load_config());
+        ASSERT_EQ(toolkit.dialogs.size(), 1U);
+        // As Ctrl+C does: a console that closes would end this process on Windows.
+        test::send_stop_request(platform::process_id(), test::StopRequest::Interrupt);
+        toolkit.run_until([&] { return toolkit.ending.has_value(); });
+        EXPECT_EQ(toolkit.ending, (Ending{.exit_code = 1}));
+        EXPECT_TRUE(log.wait_for(fmt::format(
+            "Error: stopped while waiting for database {}, which another program holds", database)));
+        EXPECT_TRUE(toolkit.tooltip.empty() && toolkit.windows.empty());
+    }
 }
 
 TEST_F(ModeTest, MiniModeGivesTheApiKeyToTheBrowserAndNeverToTheLog) {
