@@ -269,12 +269,18 @@ TEST_F(WindowMode, LosesNoEventWhenTheDisplayGoesAway) {
     EXPECT_TRUE(desktop.has_kept_event());
 }
 
-TEST(WindowModeWithoutADisplay, IsAFatalStop) {
+// Qt's own words would send the user to reinstall the program.
+TEST(WindowModeWithoutADisplay, SaysSoAndIsAFatalStop) {
     const TempHome home;
-    const Outcome outcome =
-        run(home.command("hl-desktop", {}, {{"DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", "xcb"}}));
-    EXPECT_EQ(outcome.exit_code, 101U);
-    EXPECT_THAT(outcome.err, HasSubstr("platform plugin"));
+    for (const Arguments& arguments : {Arguments{}, Arguments{"--mini"}}) {
+        const Outcome outcome = run(home.command(
+            "hl-desktop", arguments,
+            {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", "xcb"}}));
+        EXPECT_EQ(outcome.exit_code, 101U);
+        EXPECT_EQ(outcome.err,
+                  "Error: there is no display to show the window and the tray icon on; hl-desktop --daemon "
+                  "runs without one\n");
+    }
 }
 
 }  // namespace

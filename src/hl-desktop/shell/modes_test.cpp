@@ -176,20 +176,20 @@ TEST_F(ModeTest, WindowModeSaysThatItWaitsForAnotherProgramAndStartsOnceThatLets
         std::optional holder = hold(database, holding);
         // A first run, which shows the dashboard.
         if (platform::path_exists(home.desktop_config())) must(platform::remove_file(home.desktop_config()));
-        FakeToolkit toolkit;
-        const WindowMode mode(toolkit, args, context, entries, load_config());
-        ASSERT_EQ(toolkit.dialogs.size(), 1U);
-        EXPECT_EQ(toolkit.dialogs[0].kind, Dialog::Kind::Information);
+        FakeToolkit waiting;
+        const WindowMode mode(waiting, args, context, entries, load_config());
+        ASSERT_EQ(waiting.dialogs.size(), 1U);
+        EXPECT_EQ(waiting.dialogs[0].kind, Dialog::Kind::Information);
         EXPECT_EQ(
-            toolkit.dialogs[0].message,
+            waiting.dialogs[0].message,
             fmt::format("Waiting for another program to let go of {}.\n\nHoralog starts as soon as that "
                         "program lets go of it.",
                         database));
-        EXPECT_TRUE(toolkit.tooltip.empty() && toolkit.windows.empty() && !toolkit.ending);
+        EXPECT_TRUE(waiting.tooltip.empty() && waiting.windows.empty() && !waiting.ending);
 
         holder.reset();
-        toolkit.run_until([&] { return !toolkit.tooltip.empty(); });
-        EXPECT_EQ(toolkit.windows.at("main").state, "shown");
+        waiting.run_until([&] { return !waiting.tooltip.empty(); });
+        EXPECT_EQ(waiting.windows.at("main").state, "shown");
         EXPECT_EQ(test::http_get(*args.port, "/api/0/info").status, 200);
     }
 }
@@ -200,17 +200,17 @@ TEST_F(ModeTest, WindowModeEndsWithOneWhenStoppedWhileItWaitsForAnotherProgram) 
     for (const char* holding : kHoldings) {
         SCOPED_TRACE(holding);
         const auto holder = hold(database, holding);
-        const test::LogCapture log;
-        FakeToolkit toolkit;
-        const WindowMode mode(toolkit, args, context, entries, load_config());
-        ASSERT_EQ(toolkit.dialogs.size(), 1U);
+        const test::LogCapture stop_log;
+        FakeToolkit waiting;
+        const WindowMode mode(waiting, args, context, entries, load_config());
+        ASSERT_EQ(waiting.dialogs.size(), 1U);
         // As Ctrl+C does: a console that closes would end this process on Windows.
         test::send_stop_request(platform::process_id(), test::StopRequest::Interrupt);
-        toolkit.run_until([&] { return toolkit.ending.has_value(); });
-        EXPECT_EQ(toolkit.ending, (Ending{.exit_code = 1}));
-        EXPECT_TRUE(log.wait_for(fmt::format(
+        waiting.run_until([&] { return waiting.ending.has_value(); });
+        EXPECT_EQ(waiting.ending, (Ending{.exit_code = 1}));
+        EXPECT_TRUE(stop_log.wait_for(fmt::format(
             "Error: stopped while waiting for database {}, which another program holds", database)));
-        EXPECT_TRUE(toolkit.tooltip.empty() && toolkit.windows.empty());
+        EXPECT_TRUE(waiting.tooltip.empty() && waiting.windows.empty());
     }
 }
 

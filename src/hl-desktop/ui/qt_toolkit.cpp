@@ -5,6 +5,7 @@
 #include <QLibrary>
 #include <QMessageBox>
 #include <QPushButton>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "hl-desktop/ui/fetch.h"
 #include "hl-desktop/ui/opener.h"
 #include "hl-desktop/ui/qt_text.h"
+#include "hl-platform/display.h"
 #include "hl-platform/file_system.h"
 #include "hl-platform/toast/toast.h"
 #include "hl-program/fatal.h"
@@ -28,9 +30,18 @@ static void load_icons() {
 namespace hl::desktop {
 namespace {
 
+// While the application object is made: Qt gives up there when it finds no display, and its own words
+// then blame a missing plug-in, which reinstalling would not bring back.
+std::atomic<bool> finding_display = false;
+
 // Qt would abort where it cannot go on, above all when there is no display.
 void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
     constexpr log::Target kLog{"hl_desktop_lib::qt"};
+    if (type == QtFatalMsg && finding_display && !platform::has_display()) {
+        program::fatal_stop(
+            "Error: there is no display to show the window and the tray icon on; hl-desktop --daemon runs "
+            "without one");
+    }
     if (type == QtFatalMsg) program::fatal_stop(message.trimmed().toStdString());
     kLog.log(type == QtCriticalMsg ? log::Level::Warn : log::Level::Debug, "{}", message.toStdString());
 }
@@ -104,7 +115,9 @@ QtToolkit::QtToolkit(const AppConfig& config, WebPages web_pages)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, web_pages == WebPages::Possible);
     QCoreApplication::setApplicationName(to_qt(config.product_name));
     QCoreApplication::setApplicationVersion(to_qt(config.version));
+    finding_display = true;
     application_ = std::make_unique<QApplication>(argc_, argv_.data());
+    finding_display = false;
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(application_icon());
     inbox_ = std::make_shared<Inbox>();

@@ -1,0 +1,9 @@
+#include "hl-platform/display.h"
+
+namespace hl::platform {
+
+bool has_display() {
+    return true;
+}
+
+}  // namespace hl::platform
