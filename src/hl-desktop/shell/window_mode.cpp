@@ -42,8 +42,7 @@ void WindowMode::setup_app(const CliArgs& args) {
     autostart_.sync_autostart_at_startup(loaded_.first_run);
 
     preparation_.emplace(config, args);
-    // The preparation may wait for another program for hours, and a stop meanwhile must end that wait.
-    listen_for_stop();
+    stop_.emplace(*preparation_, &toolkit_);
     if (auto prepared = preparation_->outcome_unless_waiting())
         return start_serving(args, std::move(*prepared));
     // Until then there is no tray and no window, and a user would take the program for broken.
@@ -66,7 +65,7 @@ void WindowMode::start_serving(const CliArgs& args, BackgroundPreparation::Outco
         return toolkit_.leave({.exit_code = EXIT_FAILURE});
     }
     if (!prepared) return stay_without_server(prepared.error());
-    stop_listener_.reset();
+    stop_.reset();
     supporter_ = read_supporter_setting(prepared->datastore);
     dashboard_ = {.label = kMainWindow,
                   .role = WindowSettings::Role::Dashboard,
@@ -87,18 +86,7 @@ void WindowMode::start_serving(const CliArgs& args, BackgroundPreparation::Outco
     if (stopped) toolkit_.leave({});
 }
 
-void WindowMode::listen_for_stop() {
-    if (stop_listener_) return;
-    const auto on_request = [this] {
-        if (!preparation_->give_up()) toolkit_.post([this] { toolkit_.leave({}); });
-    };
-    if (auto listener = platform::StopListener::start(on_request)) {
-        stop_listener_.emplace(std::move(*listener));
-    }
-}
-
 void WindowMode::stay_without_server(const PreparationError& reason) {
-    listen_for_stop();
     kLog.error("{}", reason.message);
     if (reason.kind == PreparationError::Kind::Database) return show_start_refusal(toolkit_, reason.message);
     toolkit_.show_dialog({Dialog::Kind::Error, "Error", reason.message});

@@ -12,11 +12,11 @@
 #include "hl-desktop/shell/background_preparation.h"
 #include "hl-desktop/shell/context/app_context.h"
 #include "hl-desktop/shell/lock_file.h"
+#include "hl-desktop/shell/preparation_stop.h"
 #include "hl-desktop/shell/services.h"
 #include "hl-desktop/shell/tray.h"
 #include "hl-desktop/shell/update/updater.h"
 #include "hl-desktop/shell/windows/page_requests.h"
-#include "hl-platform/stop_request.h"
 
 namespace hl::desktop {
 
@@ -42,7 +42,6 @@ public:
 private:
     void setup_app(const CliArgs& args);
     void start_serving(const CliArgs& args, BackgroundPreparation::Outcome prepared);
-    void listen_for_stop();
     void stay_without_server(const PreparationError& reason);
     void on_server_end(const Result<>& outcome);
     void show_first_run_welcome();
@@ -71,8 +70,8 @@ private:
     bool waiting_ = false;  // for another program that holds the database; the dashboard comes after
     std::optional<Tray> tray_;
     std::optional<BackgroundPreparation> preparation_;
-    // Only without a server, which has its own. It may call on the preparation, so it ends first.
-    std::optional<platform::StopListener> stop_listener_;
+    // Only without a server, which has its own. It calls on the preparation, so it ends first.
+    std::optional<PreparationStop> stop_;
     std::optional<Services> services_;  // last, so that it is the first to end
 };
 

@@ -3,17 +3,16 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <cstdlib>
-#include <mutex>
 
 #include "hl-desktop/logging.h"
 #include "hl-desktop/shell/background_preparation.h"
 #include "hl-desktop/shell/mini_mode.h"
+#include "hl-desktop/shell/preparation_stop.h"
 #include "hl-desktop/shell/window_mode.h"
 #include "hl-desktop/shell/windows/start_refusal.h"
 #include "hl-desktop/ui/file_watch.h"
 #include "hl-desktop/ui/qt_toolkit.h"
 #include "hl-desktop/ui/single_instance.h"
-#include "hl-platform/stop_request.h"
 #include "hl-program/fatal.h"
 
 namespace hl::desktop {
@@ -28,26 +27,14 @@ int run_mini(const CliArgs& args, const AppConfig& config) {
     std::optional<BackgroundPreparation> preparation;
     std::optional<QtToolkit> toolkit;
     std::optional<MiniMode> mode;
-    // Only while there is no server, which has its own. The preparation may wait for another program for
-    // hours, and a stop meanwhile must end that wait.
-    std::optional<platform::StopListener> stop;
-    // A request that comes after the preparation but before the toolkit is kept for it.
-    std::mutex stopping;
-    bool stop_pending = false;
-    const auto on_request = [&] {
-        if (preparation->give_up()) return;
-        const std::lock_guard lock(stopping);
-        if (!toolkit)
-            stop_pending = true;
-        else
-            toolkit->post([&] { toolkit->leave({}); });
-    };
+    // Only while there is no server, which has its own.
+    std::optional<PreparationStop> stop;
     std::optional<MiniOutcome> outcome;
     if (!loaded) {
         outcome = fail(PreparationError{std::move(loaded.error()), PreparationError::Kind::Configuration});
     } else {
         preparation.emplace(loaded->config, args);
-        if (auto listener = platform::StopListener::start(on_request)) stop.emplace(std::move(*listener));
+        stop.emplace(*preparation);
         if (auto prepared = preparation->outcome_unless_waiting())
             outcome = mini_preparation(*loaded, std::move(*prepared));
     }
@@ -58,11 +45,8 @@ int run_mini(const CliArgs& args, const AppConfig& config) {
     }
 
     // Mini mode shows its pages in the user's browser.
-    {
-        const std::lock_guard lock(stopping);
-        toolkit.emplace(config, QtToolkit::WebPages::Never);
-        if (stop_pending) toolkit->post([&] { toolkit->leave({}); });
-    }
+    toolkit.emplace(config, QtToolkit::WebPages::Never);
+    if (stop) stop->end_loop_of(*toolkit);
     const auto start = [&](MiniOutcome started) {
         const bool stopped = preparation && preparation->given_up();
         if (started) {
