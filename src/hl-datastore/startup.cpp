@@ -68,6 +68,16 @@ Result<std::string> enter_wal_mode(Connection& connection, StopPause& waits, Sta
     return journal_mode;
 }
 
+// A migration and an import write, and another program may hold the write lock, as a database browser does
+// while a change is open in it: met there, it would fail the start after the busy timeout. Before them
+// nothing is written, so the wait may end with a stop.
+Result<> wait_for_write_lock(Connection& connection, StopPause& waits, StartWaitNotice& notice) {
+    const auto taken = wait_out_other_programs(
+        connection, waits, notice, [&] { return connection.execute_batch("BEGIN IMMEDIATE; ROLLBACK"); });
+    if (!taken) return fail("gave up waiting for another program to let go of the database");
+    return taken->map_error(described_as("Failed to start a transaction"));
+}
+
 Result<DatastoreInstance> load_store(Connection& connection, Migration migration) {
     return migrate_schema(connection, migration).map_error(described_as("Failed to load the datastore"));
 }
@@ -133,7 +143,9 @@ Result<Connection> open_connection(DatastoreOpenMode mode, const std::filesystem
 }
 
 Result<DatastoreInstance> prepare_store(Connection& connection, DatastoreOpenMode mode,
-                                        const DatastoreOptions& options) {
+                                        const DatastoreOptions& options, StopPause& waits,
+                                        StartWaitNotice& notice) {
+    if (is_writable(mode)) HL_TRY(wait_for_write_lock(connection, waits, notice));
     HL_TRY_ASSIGN(auto store,
                   load_store(connection, is_writable(mode) ? Migration::Allowed : Migration::NotAllowed));
     if (!options.legacy_import) return store;

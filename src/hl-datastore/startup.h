@@ -52,8 +52,10 @@ struct StartWaitNotice {
                                                          StartWaitNotice& notice);
 
 // Migrates the schema where the mode allows it, and runs the legacy import if the options ask for it. A
-// failed import is rolled back and is no error.
+// failed import is rolled back and is no error. Where it may write, it first waits for another program that
+// holds the write lock, as `open_connection` does.
 [[nodiscard]] Result<DatastoreInstance> prepare_store(sqlite::Connection& connection, DatastoreOpenMode mode,
-                                                      const DatastoreOptions& options);
+                                                      const DatastoreOptions& options, StopPause& waits,
+                                                      StartWaitNotice& notice);
 
 }  // namespace hl::datastore

@@ -155,7 +155,7 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::st
     // A migration or an import that gives up is rolled back, and nobody has been told that it was done.
     HL_TRY_ASSIGN(auto connection, open_connection(mode_, path_, waits, start_wait_));
     if (mode_ == DatastoreOpenMode::File) integrity_check_ = start_background_check(path_);
-    HL_TRY_ASSIGN(auto store, prepare_store(connection, mode_, options_));
+    HL_TRY_ASSIGN(auto store, prepare_store(connection, mode_, options_, waits, start_wait_));
     connection.give_up_waiting_on(nullptr);
     WorkerState state{.store = std::move(store), .is_reader = mode_ == DatastoreOpenMode::Reader};
     load_privacy_filters(state.privacy_rules, connection);

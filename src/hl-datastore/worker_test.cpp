@@ -287,14 +287,24 @@ TEST(Worker, OneThatWaitsForTheWriteLockGivesUpWhenItsLastHandleGoes) {
 // Such a program may hold the file for hours and tells nobody when it lets go, so whoever waits for the store
 // hears of it at once, whichever lock it holds; and the store serves once it has let go.
 TEST(Worker, AStartThatWaitsForAnotherProgramSaysSoOnceAndServesOnceThatLetsGo) {
-    const DatabaseFile file;
-    file.create({bucket_with("b")});
-    for (const char* holding :
-         {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT",
-          "BEGIN IMMEDIATE; INSERT INTO key_value VALUES ('held', 'x', 0)", "BEGIN EXCLUSIVE"}) {
+    const DatabaseFile made;
+    made.create({bucket_with("b")});
+    // A file that the store has yet to migrate, as one that another program has just made.
+    const DatabaseFile fresh;
+    const struct {
+        const DatabaseFile& file;
+        const char* holding;
+        std::size_t buckets;
+    } cases[] = {
+        {made, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", 1},
+        {made, "BEGIN IMMEDIATE; INSERT INTO key_value VALUES ('held', 'x', 0)", 1},
+        {made, "BEGIN EXCLUSIVE", 1},
+        {fresh, "PRAGMA journal_mode = WAL; BEGIN IMMEDIATE; CREATE TABLE held (x)", 0},
+    };
+    for (const auto& [file, holding, buckets] : cases) {
         SCOPED_TRACE(holding);
         const test::LogCapture log;
-        std::optional holder = must(sqlite::Connection::open(file.path(), sqlite::Access::ReadWrite));
+        std::optional holder = must(sqlite::Connection::open(file.path(), sqlite::Access::Create));
         must(holder->execute_batch(holding));
         std::atomic<int> told = 0;
         std::promise<void> waits;
@@ -304,7 +314,7 @@ TEST(Worker, AStartThatWaitsForAnotherProgramSaysSoOnceAndServesOnceThatLetsGo) 
         auto served = std::async(std::launch::async, [&] { return store->get_buckets(); });
         EXPECT_EQ(waits.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
         holder.reset();
-        EXPECT_EQ(must(served.get()).size(), 1U);
+        EXPECT_EQ(must(served.get()).size(), buckets);
         store.reset();
         EXPECT_EQ(told, 1);
         EXPECT_EQ(log.count(fmt::format(
