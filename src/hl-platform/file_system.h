@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,14 +75,19 @@ struct FileNames {
 [[nodiscard]] IoResult<FileNames> file_names(const std::filesystem::path& file);
 
 // What tells a file apart from every other on the machine, whatever its names: the device and the inode; on
-// Windows the volume's serial number and the file index. Follows links.
+// Windows the volume's serial number and the file id, whose 128 bits ReFS fills and NTFS only the lower half
+// of. Follows links.
 struct FileIdentity {
     std::uint64_t device = 0;
+    std::uint64_t file_high = 0;
     std::uint64_t file = 0;
 
     bool operator==(const FileIdentity&) const = default;
 };
-[[nodiscard]] IoResult<FileIdentity> file_identity(const std::filesystem::path& file);
+// None where the system cannot tell the file from those of other volumes: a volume whose serial number is 0,
+// as Wine gives for most Linux file systems and some network volumes give on Windows, shares it with every
+// other such volume, while their file ids repeat.
+[[nodiscard]] IoResult<std::optional<FileIdentity>> file_identity(const std::filesystem::path& file);
 
 // Whether the entry itself is a symbolic link or a junction.
 [[nodiscard]] bool is_link(const std::filesystem::path& path);

@@ -59,7 +59,7 @@ IoResult<FileNames> file_names(const fs::path& file) {
                      .mounted_alone = knows_mounts && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0};
 }
 
-IoResult<FileIdentity> file_identity(const fs::path& file) {
+IoResult<std::optional<FileIdentity>> file_identity(const fs::path& file) {
     struct stat status {};
     HL_TRY(check(::stat(file.c_str(), &status)));
     return FileIdentity{.device = status.st_dev, .file = status.st_ino};

@@ -72,7 +72,8 @@ TEST(FileSystem, AFileKeepsItsIdentityUnderEveryName) {
     must(create_folders(folder / "b"));
     must(write_file(folder / "a" / "file", ""));
     must(write_file(folder / "a" / "other", ""));
-    const FileIdentity identity = must(file_identity(folder / "a" / "file"));
+    const std::optional<FileIdentity> identity = must(file_identity(folder / "a" / "file"));
+    ASSERT_TRUE(identity);
     EXPECT_NE(must(file_identity(folder / "a" / "other")), identity);
 
     std::filesystem::create_hard_link(folder / "a" / "file", folder / "a" / "second");

@@ -1,6 +1,8 @@
 // MinGW's std::filesystem knows nothing of links and junctions, and does not rename in one step.
 #include "hl-platform/file_system.h"
 
+#include <cstring>
+
 #include "hl-platform/system_win32.h"
 
 namespace hl::platform {
@@ -56,13 +58,24 @@ IoResult<FileNames> file_names(const fs::path& file) {
     return FileNames{.hard_links = information.nNumberOfLinks};
 }
 
-IoResult<FileIdentity> file_identity(const fs::path& file) {
+// FAT and some older file systems know no 128-bit ids, and there the index of 64 bits is the whole id.
+IoResult<std::optional<FileIdentity>> file_identity(const fs::path& file) {
     HL_TRY_ASSIGN(const File handle, open_to_examine(file));
-    BY_HANDLE_FILE_INFORMATION information{};
-    HL_TRY(check(::GetFileInformationByHandle(native(handle), &information)));
-    return FileIdentity{
-        .device = information.dwVolumeSerialNumber,
-        .file = (std::uint64_t{information.nFileIndexHigh} << 32U) | information.nFileIndexLow};
+    FileIdentity identity;
+    FILE_ID_INFO id{};
+    if (::GetFileInformationByHandleEx(native(handle), FileIdInfo, &id, sizeof id)) {
+        std::memcpy(&identity.file, id.FileId.Identifier, sizeof identity.file);
+        std::memcpy(&identity.file_high, id.FileId.Identifier + sizeof identity.file,
+                    sizeof identity.file_high);
+        identity.device = id.VolumeSerialNumber;
+    } else {
+        BY_HANDLE_FILE_INFORMATION information{};
+        HL_TRY(check(::GetFileInformationByHandle(native(handle), &information)));
+        identity.device = information.dwVolumeSerialNumber;
+        identity.file = (std::uint64_t{information.nFileIndexHigh} << 32U) | information.nFileIndexLow;
+    }
+    if (identity.device == 0) return std::nullopt;
+    return identity;
 }
 
 // Other reparse points, such as the placeholders of a cloud folder, are files in their own right.

@@ -52,6 +52,13 @@ Result<platform::File, DatabaseLockError> lock_name(const fs::path& database, Da
     return lock_file(sibling_path(real_database_path(database), ".lock"), database, holder);
 }
 
+// The ids of 64 bits keep the names that they have always had, so that every version meets at one lock file.
+// A longer id is written in 32 hexadecimal digits, more than any id of 64 bits has in decimal.
+std::string identity_lock_name(const platform::FileIdentity& identity) {
+    if (identity.file_high == 0) return fmt::format("{}-{}.lock", identity.device, identity.file);
+    return fmt::format("{}-{:016x}{:016x}.lock", identity.device, identity.file_high, identity.file);
+}
+
 Result<platform::File, DatabaseLockError> lock_identity(const fs::path& database,
                                                         const platform::FileIdentity& identity,
                                                         DatabaseHolder holder) {
@@ -60,7 +67,7 @@ Result<platform::File, DatabaseLockError> lock_identity(const fs::path& database
         return fail(DatabaseLockError{database, "the system names no folder for its lock file"});
     }
     const fs::path folder = *root / program::kAppDirName / "locks";
-    const fs::path path = folder / fmt::format("{}-{}.lock", identity.device, identity.file);
+    const fs::path path = folder / identity_lock_name(identity);
     if (auto created = platform::create_folders(folder); !created) {
         return fail(DatabaseLockError{
             database, fmt::format("its lock file {} cannot be made: {}", path, created.error())});
@@ -68,7 +75,7 @@ Result<platform::File, DatabaseLockError> lock_identity(const fs::path& database
     return lock_file(path, database, holder);
 }
 
-Result<platform::FileIdentity, DatabaseLockError> identity_of(const fs::path& database) {
+Result<std::optional<platform::FileIdentity>, DatabaseLockError> identity_of(const fs::path& database) {
     return platform::file_identity(database).map_error([&](const platform::IoError& error) {
         return DatabaseLockError{database, fmt::format("it cannot be examined: {}", error)};
     });
@@ -119,14 +126,16 @@ Result<void, DatabaseLockError> refuse_second_names(const fs::path& database) {
 
 struct MigrationLock {
     platform::File name;
-    platform::File identity;
+    std::optional<platform::File> identity;  // none where the file has no identity to lock
 };
 
 Result<MigrationLock, DatabaseLockError> lock_for_migration(const fs::path& database) {
     HL_TRY_ASSIGN(platform::File name, lock_name(database, DatabaseHolder::Migration));
     HL_TRY(refuse_second_names(database));
-    HL_TRY_ASSIGN(const platform::FileIdentity identity, identity_of(database));
-    HL_TRY_ASSIGN(platform::File identity_lock, lock_identity(database, identity, DatabaseHolder::Migration));
+    HL_TRY_ASSIGN(const auto identity, identity_of(database));
+    if (!identity) return MigrationLock{std::move(name), {}};
+    HL_TRY_ASSIGN(platform::File identity_lock,
+                  lock_identity(database, *identity, DatabaseHolder::Migration));
     return MigrationLock{std::move(name), std::move(identity_lock)};
 }
 
@@ -143,11 +152,17 @@ Result<void, DatabaseLockError> DatabaseLock::lock_file_identity() {
     // Anything but a file is left to the datastore to refuse.
     if (!platform::is_file(database_)) return {};
     HL_TRY(refuse_second_names(database_));
-    HL_TRY_ASSIGN(const platform::FileIdentity identity, identity_of(database_));
+    HL_TRY_ASSIGN(const auto identity, identity_of(database_));
+    // Where the file cannot be told from those of other volumes, its name would meet the locks of their files
+    // and refuse a database that nobody holds. The lock beside it stands alone then.
+    if (!identity) {
+        identity_lock_.reset();
+        return {};
+    }
     // A file that took the place of the one locked before is another file.
-    if (identity_lock_ && identity_lock_->identity == identity) return {};
-    HL_TRY_ASSIGN(platform::File file, lock_identity(database_, identity, DatabaseHolder::Server));
-    identity_lock_ = IdentityLock{identity, std::move(file)};
+    if (identity_lock_ && identity_lock_->identity == *identity) return {};
+    HL_TRY_ASSIGN(platform::File file, lock_identity(database_, *identity, DatabaseHolder::Server));
+    identity_lock_ = IdentityLock{*identity, std::move(file)};
     return {};
 }
 
@@ -168,7 +183,7 @@ platform::IoResult<FolderDatabaseLocks> lock_databases_in(const fs::path& folder
                                   fmt::format("{} cannot be moved: {}", database, *locked.error().reason)));
         }
         locks.names.push_back(std::move(locked->name));
-        locks.identities.push_back(std::move(locked->identity));
+        if (locked->identity) locks.identities.push_back(std::move(*locked->identity));
     }
     return locks;
 }

@@ -16,7 +16,10 @@
 // - Once the file is there (right after the datastore has created a new one, which no other name can lead to
 //   yet), the server also holds, until its datastore has closed, the lock of a file named
 //   after the database's identity, "<local application data>/horalog/locks/<device>-<file>.lock" (the device
-//   and inode; on Windows the volume's serial number and the file index). Both checks above are made at the
+//   and inode; on Windows the volume's serial number and the file id, in 32 hexadecimal digits where it needs
+//   more than 64 bits). Where the system cannot tell the file from those of other volumes (a serial number of
+//   0), that name would meet the locks of other databases, and the lock beside the file stands alone: Windows
+//   lets nobody rename or remove a name of a file that SQLite holds open. Both checks above are made at the
 //   start only, and the lock beside the file stays where it was: a database that is renamed under a running
 //   server, or whose first hard link is removed, would pass them under its new name and meet another lock
 //   file. Its identity goes with it. The folder is the user's own and lies outside every data folder, so

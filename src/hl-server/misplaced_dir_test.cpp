@@ -23,7 +23,7 @@ using test::put_history;
 // Whether another holds the lock named after the file's identity, which a server meets through any name of
 // it.
 bool identity_is_locked(const fs::path& database) {
-    const auto identity = must(platform::file_identity(database));
+    const auto identity = *must(platform::file_identity(database));
     const fs::path lock_file = *platform::local_app_data_folder() / "horalog" / "locks" /
                                fmt::format("{}-{}.lock", identity.device, identity.file);
     must(platform::create_folders(lock_file.parent_path()));
