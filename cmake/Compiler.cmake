@@ -26,6 +26,11 @@ endif()
 if(MINGW)
     add_compile_options(-Wa,-mbig-obj)
     add_link_options(-static)
+    # Without a futex, the atomic waits of libstdc++ 12 check the value and then sleep on a condition that their
+    # notification does not lock, so a notification between the two is lost. A stop callback that is destroyed
+    # while a stop runs it on another thread waits so for its end, and a datastore worker that ended as its stop
+    # came then never did, nor the join of it. Its semaphore is then the system's, which loses nothing.
+    add_compile_definitions(_GLIBCXX_USE_POSIX_SEMAPHORE=1)
 endif()
 
 if(HL_SANITIZE)
