@@ -52,8 +52,8 @@ Result<platform::File, DatabaseLockError> lock_name(const fs::path& database, Da
     return lock_file(sibling_path(real_database_path(database), ".lock"), database, holder);
 }
 
-// The ids of 64 bits keep the names that they have always had, so that every version meets at one lock file.
-// A longer id is written in 32 hexadecimal digits, more than any id of 64 bits has in decimal.
+// An id that fits in 64 bits is written in decimal, as an inode always was; a longer one in 32 hexadecimal
+// digits, more than any id of 64 bits has in decimal, so that the two forms never name one file.
 std::string identity_lock_name(const platform::FileIdentity& identity) {
     if (identity.file_high == 0) return fmt::format("{}-{}.lock", identity.device, identity.file);
     return fmt::format("{}-{:016x}{:016x}.lock", identity.device, identity.file_high, identity.file);
