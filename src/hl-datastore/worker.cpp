@@ -258,8 +258,9 @@ void DatastoreWorker::end_failed_transaction(WorkerState& state, const sqlite::E
     if (transaction_.answered.total() > 0) {
         const std::lock_guard lock(lost_mutex_);
         lost_answered_writes_ += transaction_.answered;
-        kWorkerLog.error("{} that were answered as stored are lost, {} in all",
-                         describe(transaction_.answered), describe(lost_answered_writes_));
+        const bool one = transaction_.answered.total() == 1;
+        kWorkerLog.error("{} that {} answered as stored {} lost, {} in all", describe(transaction_.answered),
+                         one ? "was" : "were", one ? "is" : "are", describe(lost_answered_writes_));
     }
     state.privacy_rules = std::move(transaction_.rules_at_begin);
     caches_are_stale_ = true;
