@@ -214,7 +214,12 @@ Result<tcp::acceptor> open_acceptor(asio::io_context& context, const ListenerOpt
 bool is_loopback_address(const std::string& address) {
     error_code error;
     const asio::ip::address ip = asio::ip::make_address(address, error);
-    return !error && ip.is_loopback();
+    if (error) return false;
+    // A socket on ::ffff:127.0.0.1 is reached through 127.0.0.1, so it is as loopback as that.
+    if (ip.is_v6() && ip.to_v6().is_v4_mapped()) {
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, ip.to_v6()).is_loopback();
+    }
+    return ip.is_loopback();
 }
 
 // The listening socket and the thread that accepts on it.

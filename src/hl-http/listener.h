@@ -31,7 +31,7 @@ struct ListenerOptions {
 };
 
 // Whether `address`, an IP literal as the options take it, is one that only this computer can reach:
-// 127.0.0.0/8 or ::1.
+// 127.0.0.0/8, ::1 or ::ffff:127.0.0.0/104, in any spelling that the options take.
 [[nodiscard]] bool is_loopback_address(const std::string& address);
 
 // An HTTP/1.1 server with a thread for each connection. It answers what is not HTTP by itself, with a 4xx.

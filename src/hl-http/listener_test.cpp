@@ -57,6 +57,18 @@ TEST(Listener, ListensOnIpv6) {
     EXPECT_EQ(HttpConnection((*listener)->port(), "::1").request({}).status, 200);
 }
 
+TEST(Listener, KnowsEveryLoopbackAddressInEverySpellingItTakes) {
+    for (const char* address :
+         {"127.0.0.1", "127.0.0.2", "127.255.255.255", "::1", "0:0:0:0:0:0:0:1", "::ffff:127.0.0.1",
+          "::ffff:7f00:1", "::FFFF:127.1.2.3", "0::ffff:7fff:ffff"}) {
+        EXPECT_TRUE(is_loopback_address(address)) << address;
+    }
+    for (const char* address : {"0.0.0.0", "::", "128.0.0.1", "126.255.255.255", "::ffff:128.0.0.1",
+                                "::ffff:0.0.0.0", "::127.0.0.1", "::2", "localhost", "127.1", ""}) {
+        EXPECT_FALSE(is_loopback_address(address)) << address;
+    }
+}
+
 TEST(Listener, OwnsItsPortAloneAndFreesItAtOnce) {
     const auto first = must(Listener::start({}, echo));
     EXPECT_FALSE(Listener::start({.port = first->port()}, echo));

@@ -77,6 +77,23 @@ TEST(HostCheck, GuardsEveryLoopbackAddress) {
     EXPECT_EQ(summary(to_other.request({"GET", "/", {{"Host", "evil.example"}}})), kBadHost);
 }
 
+// The listener reads the address as an IP address, so each spelling of a loopback one is guarded alike.
+TEST(HostCheck, IsOnForEverySpellingOfALoopbackAddress) {
+    for (const char* address : {"::ffff:127.0.0.1", "::ffff:7f00:1", "0:0:0:0:0:0:0:1", "127.0.0.3"}) {
+        Router router;
+        const HostCheck check(address);
+        check.on_start(router);
+        NoBody body;
+        http::Request request{"GET", http::Target("/api/0/export"), {{"Host", "evil.example"}}, body};
+        check.on_request(request);
+        EXPECT_EQ(request.target.path(), "/checkheader_fairing") << address;
+    }
+    const TestServer server(memory_store(), {.address = "::ffff:127.0.0.1"});
+    test::HttpConnection connection(server.port());
+    EXPECT_EQ(summary(connection.request({"GET", "/api/0/export", {{"Host", "evil.example"}}})), kBadHost);
+    EXPECT_EQ(connection.request({"GET", "/api/0/buckets", {{"Host", "127.0.0.1:5600"}}}).status, 200);
+}
+
 TEST(HostCheck, IsOffWithAWarningOnAnyOtherAddress) {
     for (const char* address : {"0.0.0.0", "::", "192.168.1.10"}) {
         const test::LogCapture log;
