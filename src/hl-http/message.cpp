@@ -15,9 +15,12 @@ Response status_response(int status) {
                          fmt::format("{} {}\n", status, reason_phrase(status)));
 }
 
-std::optional<std::string_view> requested_host(const Request& request) {
-    if (const auto& authority = request.target.authority()) return *authority;
-    return request.headers.find("Host");
+std::optional<std::string_view> foreign_host(const Request& request,
+                                             FunctionRef<bool(std::string_view host)> is_own) {
+    if (const auto& authority = request.target.authority(); authority && !is_own(*authority))
+        return *authority;
+    if (const auto field = request.headers.find("Host"); field && !is_own(*field)) return field;
+    return std::nullopt;
 }
 
 std::string_view reason_phrase(int status) {

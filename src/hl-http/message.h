@@ -42,9 +42,12 @@ struct Request {
     bool is_http_1_0 = false;  // which need not name its host
 };
 
-// The host that the request is for, as the client wrote it, port included: that of a target in absolute
-// form, which RFC 9112 puts before the Host field, else the Host field. None when neither names one.
-[[nodiscard]] std::optional<std::string_view> requested_host(const Request& request);
+// Of the hosts that a request names, as the client wrote them with their ports, the first that `is_own`
+// refuses: that of a target in absolute form, then the Host field. RFC 9112 lets the target's host count, but
+// a request that names another host in either place is none that a program of this computer sends, so a
+// guard takes both. None when each that is there passes, and when neither is.
+[[nodiscard]] std::optional<std::string_view> foreign_host(const Request& request,
+                                                           FunctionRef<bool(std::string_view host)> is_own);
 
 // Sends a body piece by piece. When it returns false the connection is aborted. A client of chunks then
 // misses the last one; but one that reads until the connection closes may see it close as if the body were

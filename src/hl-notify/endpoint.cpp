@@ -75,7 +75,8 @@ std::optional<http::Response> refusal(const http::Request& request, RefusalLog& 
         log.warn("Missing 'Host' header, denying request");
         return reply(400, "Bad Request");
     }
-    if (const auto host = http::requested_host(request); host && !http::is_loopback_host(*host)) {
+    if (const auto host =
+            http::foreign_host(request, [](std::string_view name) { return http::is_loopback_host(name); })) {
         log.warn("Host header '{}' not allowed, denying request", *host);
         return reply(403, "Forbidden");
     }

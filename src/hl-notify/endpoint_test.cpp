@@ -82,10 +82,12 @@ TEST_F(NotifyEndpoint, RefusesWebPagesAndNamesThatAreNotLoopback) {
         {"POST", "/notify", {{"Host", "127.0.0.1:1@evil.example"}}, good_},
         {"POST", "/notify", {{"Host", "localhost:1, evil.example"}}, good_},
         {"POST", "/notify", {{"Host", "[::1]5667"}}, good_},
-        // The host of a target in absolute form is the one that counts.
+        // The host of a target in absolute form counts, and so does the field beside it.
         {"POST", "http://evil.example/notify", {{"Host", "localhost"}}, good_},
         {"POST", "HTTP://evil.example:5667/notify", {{"Host", "localhost"}}, good_},
         {"POST", "http://localhost:1@evil.example/notify", {{"Host", "localhost"}}, good_},
+        {"POST", "http://127.0.0.1:5667/notify?from=x", {{"Host", "evil.example"}}, good_},
+        {"POST", "http://localhost/notify", {{"Host", "localhost."}}, good_},
     };
     for (const HttpRequest& request : refused) {
         EXPECT_EQ(answer_to(request), "403 Forbidden")
@@ -101,10 +103,11 @@ TEST_F(NotifyEndpoint, RefusesWebPagesAndNamesThatAreNotLoopback) {
          {"localhost", "localhost:5667", "127.0.0.1", "127.0.0.1:1", "[::1]:5667", "localhost:"}) {
         EXPECT_EQ(answer_to({"POST", "/notify", {{"Host", host}}, good_}), "200 OK") << host;
     }
-    EXPECT_EQ(answer_to({"POST", "http://127.0.0.1:5667/notify?from=x", {{"Host", "evil.example"}}, good_}),
+    EXPECT_EQ(answer_to({"POST", "http://127.0.0.1:5667/notify?from=x", {{"Host", "localhost"}}, good_}),
               "200 OK");
     EXPECT_EQ(raw_post("/notify", "HTTP/1.0"), "200 OK");
-    EXPECT_EQ(queue_.size(), 8U);
+    EXPECT_EQ(raw_post("http://localhost/notify", "HTTP/1.0"), "200 OK");
+    EXPECT_EQ(queue_.size(), 9U);
 }
 
 // A page that loops its requests would otherwise write a line for each.

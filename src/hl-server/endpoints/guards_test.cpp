@@ -36,8 +36,8 @@ TEST(HostCheck, AdmitsOnlyTheLoopbackNames) {
     EXPECT_EQ(log.count("Missing 'Host' header, denying request"), 1U);
 }
 
-// Such a target names the host that counts, whatever the Host field says.
-TEST(HostCheck, ChecksTheHostOfATargetInAbsoluteForm) {
+// Such a target names a host that counts, and so does the Host field beside it.
+TEST(HostCheck, ChecksTheHostOfATargetInAbsoluteFormAndTheField) {
     const test::LogCapture log;
     const TestServer server;
     for (const char* target :
@@ -48,10 +48,16 @@ TEST(HostCheck, ChecksTheHostOfATargetInAbsoluteForm) {
     EXPECT_EQ(server.get("/buckets"), "200 {}");
     EXPECT_EQ(log.count("Host header 'evil.example' not allowed, denying request"), 1U);
 
-    EXPECT_EQ(
-        summary(server.send(
-            {"POST", "http://localhost:5600/api/0/buckets/abs", {{"Host", "evil.example"}}, kBucketJson})),
-        "200");
+    for (const char* host : {"evil.example", "localhost."}) {
+        EXPECT_EQ(summary(server.send(
+                      {"POST", "http://localhost:5600/api/0/buckets/abs", {{"Host", host}}, kBucketJson})),
+                  kBadHost)
+            << host;
+    }
+    EXPECT_EQ(log.count("Host header 'evil.example' not allowed, denying request"), 2U);
+    EXPECT_EQ(summary(server.send(
+                  {"POST", "http://localhost:5600/api/0/buckets/abs", {{"Host", "127.0.0.1"}}, kBucketJson})),
+              "200");
     EXPECT_THAT(server.get("/buckets"), HasSubstr(R"("abs")"));
     // Nor does it stand in for the field.
     test::HttpConnection hostless(server.port());

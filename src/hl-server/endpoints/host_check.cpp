@@ -29,13 +29,14 @@ void HostCheck::on_start(Router& router) const {
 
 void HostCheck::on_request(http::Request& request) const {
     if (!enabled_) return;
-    // A target in absolute form names the host that counts, but it does not make up for the field.
-    const auto host = request.headers.find("Host") ? http::requested_host(request) : std::nullopt;
-    if (host && is_allowed(*host)) return;
-    if (host) {
+    // A target in absolute form is judged too, but it does not make up for the field.
+    if (!request.headers.find("Host")) {
+        kLog.info("Missing 'Host' header, denying request");
+    } else if (const auto host =
+                   http::foreign_host(request, [this](std::string_view name) { return is_allowed(name); })) {
         kLog.info("Host header '{}' not allowed, denying request", *host);
     } else {
-        kLog.info("Missing 'Host' header, denying request");
+        return;
     }
     kRefusal.reroute(request);
 }
