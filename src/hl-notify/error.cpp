@@ -1,5 +1,7 @@
 #include "hl-notify/error.h"
 
+#include "hl-base/log.h"
+
 namespace hl::notify {
 
 Error::Error(const client::ClientError& error) : message(error.text_with_cause()) {
@@ -14,11 +16,12 @@ Error Error::within(std::string context) const {
 }
 
 std::string Error::report() const {
-    std::string text = fmt::format("Error: {}", message);
+    // A message may quote a file or a request, which must not break the report's own lines.
+    std::string text = log::format_escaped("Error: {}", message);
     if (!causes.empty()) text += "\n\nCaused by:";
     for (std::size_t i = 0; i < causes.size(); ++i) {
-        text +=
-            causes.size() == 1 ? fmt::format("\n    {}", causes[i]) : fmt::format("\n{:5}: {}", i, causes[i]);
+        text += causes.size() == 1 ? log::format_escaped("\n    {}", causes[i])
+                                   : log::format_escaped("\n{:5}: {}", i, causes[i]);
     }
     return text;
 }

@@ -1,9 +1,12 @@
+#include "hl-base/text.h"
+#include "hl-platform/path.h"
 #include "notify/fixtures_test.h"
 
 namespace hl::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class Checkin : public ::testing::Test {
 protected:
@@ -64,6 +67,21 @@ TEST(CheckinWithoutServer, FailsAtOnceAndSaysWhy) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_THAT(outcome.err, HasSubstr(" ERROR hl_notify] Fatal error: " + reason));
     EXPECT_THAT(outcome.err, HasSubstr("\nError: " + reason));
+}
+
+// The line that a parse error quotes is the file's own, and may carry what steers a terminal.
+TEST(NotifyConfigFile, IsQuotedWithinTheLinesOfTheReport) {
+    const TempHome home;
+    const auto file = home.path() / "forged.toml";
+    must(platform::write_file(file, "enabled = true\n\"k\xc2\x85\xe2\x80\xa8\x1b[2J\" = 1\n"));
+    const Outcome outcome =
+        run(notify_command(home, free_port(), {"--config", platform::path_to_utf8(file).value(), "start"}));
+    EXPECT_EQ(outcome.exit_code, 1U);
+    EXPECT_THAT(outcome.err, HasSubstr("\nError: Failed to parse config file "));
+    EXPECT_THAT(outcome.err, HasSubstr(R"("k\u{85}\u{2028}\u{1b}[2J" = 1)"));
+    for (const char* raw : {"\x1b", "\xc2\x85", "\xe2\x80\xa8"}) {
+        EXPECT_THAT(outcome.err, Not(HasSubstr(raw))) << quoted_text(raw);
+    }
 }
 
 TEST(NotifyVersion, IsPrintedWithoutTouchingAnything) {
