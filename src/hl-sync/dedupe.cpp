@@ -102,8 +102,8 @@ Result<> dedupe_synced_buckets(const client::HlClient& client, const NameList& r
         if (scan.duplicates.empty()) continue;
         if (!dry_run) HL_TRY(delete_duplicates(client, id, scan.duplicates));
         duplicates += scan.duplicates.size();
-        bucket_lines += fmt::format("{}: {} event(s), {} duplicate(s){}\n", id, scan.events,
-                                    scan.duplicates.size(), dry_run ? " [dry-run, not deleted]" : "");
+        bucket_lines += log::format_escaped("{}: {} event(s), {} duplicate(s){}\n", id, scan.events,
+                                            scan.duplicates.size(), dry_run ? " [dry-run, not deleted]" : "");
     }
     return print("{}{}\n", bucket_lines, total_line(duplicates, buckets.size(), dry_run));
 }

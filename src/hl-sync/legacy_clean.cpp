@@ -23,7 +23,7 @@ Result<Survey> survey_own_databases(const fs::path& sync_dir, const std::string&
         Result<OwnStagingDb> db = inspect_staging_db(sync_dir, entry.path);
         if (!db) {
             ++survey.skipped;
-            HL_TRY(print("  ! skipped: {}\n", db.error()));
+            HL_TRY(print_escaped("  ! skipped: {}\n", db.error()));
         } else if (!db->re_exported.empty() || db->vacuum_pending) {
             survey.with_work.push_back(std::move(*db));
         }
@@ -35,9 +35,9 @@ Result<> print_work(std::span<const OwnStagingDb> databases) {
     std::size_t buckets = 0;
     std::int64_t events = 0;
     for (const OwnStagingDb& db : databases) {
-        HL_TRY(print("  {} (own staging, {})\n", db.path, format_size(db.size)));
+        HL_TRY(print_escaped("  {} (own staging, {})\n", db.path, format_size(db.size)));
         for (const auto& [name, event_count] : db.re_exported) {
-            HL_TRY(print("    {}  {} events\n", name, event_count));
+            HL_TRY(print_escaped("    {}  {} events\n", name, event_count));
             ++buckets;
             events += event_count;
         }
@@ -55,12 +55,12 @@ Result<> prune_all(const fs::path& sync_dir, const Survey& survey) {
     std::size_t failed = 0;
     for (const OwnStagingDb& db : survey.with_work) {
         if (const Result<PruneOutcome> pruned = prune_staging_db(sync_dir, db)) {
-            HL_TRY(print("  pruned {} buckets ({} events) from {}: {} → {}\n", pruned->buckets_deleted,
-                         pruned->events_deleted, db.path, format_size(pruned->size_before),
-                         format_size(pruned->size_after)));
+            HL_TRY(print_escaped("  pruned {} buckets ({} events) from {}: {} → {}\n",
+                                 pruned->buckets_deleted, pruned->events_deleted, db.path,
+                                 format_size(pruned->size_before), format_size(pruned->size_after)));
         } else {
             ++failed;
-            HL_TRY(print("  ! {}\n", pruned.error()));
+            HL_TRY(print_escaped("  ! {}\n", pruned.error()));
         }
     }
     if (failed > 0) return fail("{} staging db(s) could not be pruned, {} skipped", failed, survey.skipped);

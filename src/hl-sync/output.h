@@ -15,4 +15,12 @@ template <class... Args>
         platform::write_stream(platform::Stream::Out, fmt::format(format, std::forward<Args>(args)...)));
 }
 
+// The same, with the arguments escaped as the log escapes them: for names and errors that quote the sync
+// folder, which other devices write, so that they cannot end the line or steer the terminal.
+template <class... Args>
+[[nodiscard]] Result<> print_escaped(fmt::format_string<Args...> format, Args&&... args) {
+    return error_as_text(platform::write_stream(platform::Stream::Out,
+                                                log::format_escaped(format, std::forward<Args>(args)...)));
+}
+
 }  // namespace hl::sync

@@ -1,17 +1,20 @@
 #include "hl-sync/status.h"
 
+#include "hl-base/log.h"
 #include "hl-platform/path.h"
 #include "hl-sync/output.h"
 #include "hl-sync/report/report_file.h"
 #include "hl-sync/report/report_text.h"
 #include "hl-sync/status_warnings.h"
 
+// Names of files and folders, and the hostnames and warnings of a report or a database, come from other
+// devices: each is escaped where it is shown, so that it cannot end its line or steer the terminal.
 namespace hl::sync {
 namespace {
 
 std::string daemon_mode(const Result<DaemonSetting>& setting) {
-    if (!setting) return fmt::format("(could not read hl-sync config: {})", setting.error());
-    return fmt::format(
+    if (!setting) return log::format_escaped("(could not read hl-sync config: {})", setting.error());
+    return log::format_escaped(
         "{} (pull={}, config: {}{}) — config-derived; see 'Last pass' below for the mode actually used, "
         "which wins "
         "if --mode was passed explicitly",
@@ -21,7 +24,7 @@ std::string daemon_mode(const Result<DaemonSetting>& setting) {
 
 std::string heading_block(const StatusSubject& subject, const StatusFacts& facts) {
     const LocalServerState& server = facts.server;
-    return fmt::format(
+    return log::format_escaped(
         "hl-sync status\n"
         "==============\n"
         "sync dir: {}\n"
@@ -38,19 +41,19 @@ std::string heading_block(const StatusSubject& subject, const StatusFacts& facts
 std::string last_pass_block() {
     const auto report = load_last_report();
     if (!report)
-        return fmt::format("Last pass: (could not read last-sync-report.json: {})\n", report.error());
+        return log::format_escaped("Last pass: (could not read last-sync-report.json: {})\n", report.error());
     if (!*report) return "Last pass: (none — no pass has been persisted yet)\n";
     return render_last_pass(**report);
 }
 
 std::string summary_lines(const Result<DbSummary>& summary, const LocalServerState& server) {
-    if (!summary) return fmt::format("    inspect: {}\n", summary.error());
+    if (!summary) return log::format_escaped("    inspect: {}\n", summary.error());
     std::string counts = fmt::format(
         "    buckets: {}  events: {}  newest: {}\n", summary->buckets.size(), summary->total_events,
         summary->newest_end ? format_timestamp_rfc3339(*summary->newest_end) : "-");
     if (!summary->hostname) return counts;
-    return fmt::format("    hostname (buckets): {}\n{}    imported locally: {}\n", *summary->hostname, counts,
-                       server.has_imported(*summary->hostname) ? "yes" : "no");
+    return log::format_escaped("    hostname (buckets): {}\n", *summary->hostname) + counts +
+           fmt::format("    imported locally: {}\n", server.has_imported(*summary->hostname) ? "yes" : "no");
 }
 
 std::string entries_block(const StatusFacts& facts) {
@@ -64,7 +67,7 @@ std::string entries_block(const StatusFacts& facts) {
 
 std::string warnings_block(std::span<const std::string> warnings) {
     std::string text = warnings.empty() ? "Warnings: none\n" : "Warnings:\n";
-    for (const std::string& warning : warnings) text += fmt::format("  ! {}\n", warning);
+    for (const std::string& warning : warnings) text += log::format_escaped("  ! {}\n", warning);
     return text;
 }
 

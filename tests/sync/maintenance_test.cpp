@@ -8,6 +8,7 @@ namespace {
 
 using testing::EndsWith;
 using testing::HasSubstr;
+using testing::Not;
 
 // A staging database of an older version, which pushed what it had imported too.
 void put_history_with_reexport(const fs::path& database) {
@@ -89,6 +90,29 @@ Warnings:
 
     laptop.hl_sync({"sync", "--mode", "pull"});
     EXPECT_THAT(laptop.hl_sync({"status"}), HasSubstr("imported locally: yes"));
+}
+
+// Another device names the folders and the buckets, and so the warnings that a pass keeps about them: none
+// of it may end a line or steer the terminal.
+TEST_F(Maintenance, StatusShowsNamesFromOtherDevicesWithinTheirLines) {
+    const std::string forged = "\x1b[31m\nFORGED\xc2\x85";
+    const fs::path peer = shared / ("folder" + forged) / "peer" / "sync.db";
+    must(platform::create_folders(peer.parent_path()));
+    const auto store = datastore::DatastoreHandle::open(peer);
+    must(
+        store.create_bucket({.id = "window", ._type = "t", .client = "t", .hostname = "otherhost" + forged}));
+    store.close();
+    put_file(laptop.home().app_dir() / "hl-sync" / "config.toml", "daemon.pull = true");
+    laptop.hl_sync({"sync", "--mode", "pull"});
+
+    const std::string out = laptop.hl_sync({"status"});
+    const std::string shown = R"(\u{1b}[31m\nFORGED\u{85})";
+    EXPECT_THAT(out,
+                HasSubstr("  [peer         3-level] " + platform::path_display(shared) + "/folder" + shown));
+    EXPECT_THAT(out, HasSubstr("    hostname (buckets): otherhost" + shown + "\n"));
+    EXPECT_THAT(out, HasSubstr("  ! folder name 'folder" + shown + "' ≠ bucket hostname 'otherhost" + shown));
+    EXPECT_THAT(out, HasSubstr("  folder" + shown + " / peer  imported"));
+    for (const char* raw : {"\x1b[31m", "\nFORGED", "\xc2\x85"}) EXPECT_THAT(out, Not(HasSubstr(raw))) << raw;
 }
 
 TEST_F(Maintenance, CleaningPrunesAndShrinksOnlyOurOwnDatabase) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <set>
 
+#include "hl-base/log.h"
 #include "hl-base/text.h"
 #include "hl-platform/file_system.h"
 #include "hl-sync/folder/discovery.h"
@@ -166,9 +167,11 @@ std::optional<std::string> duplicate_device_warning(const DeviceDatabases::value
 }
 
 std::string format_entry_line(const SyncFolderEntry& entry) {
-    std::string line = fmt::format("  [{:<12} {}] {}  {}", kind_text(entry.kind), layout_text(entry.layout),
-                                   entry.path, entry.size ? format_size(*entry.size) : "-");
-    if (entry.reason) line += "\n    not pulled: " + *entry.reason;
+    // The name is another device's, and so may be what the reason quotes.
+    std::string line =
+        log::format_escaped("  [{:<12} {}] {}  {}", kind_text(entry.kind), layout_text(entry.layout),
+                            entry.path, entry.size ? format_size(*entry.size) : "-");
+    if (entry.reason) line += log::format_escaped("\n    not pulled: {}", *entry.reason);
     return line;
 }
 

@@ -1,5 +1,7 @@
 #include "hl-sync/report/report_text.h"
 
+#include "hl-base/log.h"
+
 namespace hl::sync {
 namespace {
 
@@ -76,17 +78,17 @@ std::string render_last_pass(const SyncReport& report) {
 
     text += report.peers.empty() ? "peers:    []\n" : "peers:\n";
     for (const PeerReport& peer : report.peers) {
-        text += fmt::format("  {} / {}  {}\n", or_question_mark(peer.hostname),
-                            or_question_mark(peer.device_id), describe_outcome(peer));
+        text += log::format_escaped("  {} / {}  {}\n", or_question_mark(peer.hostname),
+                                    or_question_mark(peer.device_id), describe_outcome(peer));
     }
 
     if (!report.warnings.empty()) text += "warnings:\n";
-    for (const std::string& warning : report.warnings) text += fmt::format("  ! {}\n", warning);
+    for (const std::string& warning : report.warnings) text += log::format_escaped("  ! {}\n", warning);
 
     if (!report.pushed.empty()) text += "pushed:\n";
     for (const BucketReport& bucket : report.pushed) {
-        text += fmt::format("  {}  +{} events{}", bucket.bucket_id, bucket.events_new,
-                            describe_edits({bucket.events_replaced, bucket.events_removed}));
+        text += log::format_escaped("  {}  +{} events{}", bucket.bucket_id, bucket.events_new,
+                                    describe_edits({bucket.events_replaced, bucket.events_removed}));
         if (bucket.resumed_at) text += "  resumed " + format_timestamp_rfc3339(*bucket.resumed_at);
         text += '\n';
     }
