@@ -39,6 +39,10 @@ http::Response reply(int status, std::string text) {
 class RefusalLog {
 public:
     explicit RefusalLog(const Clock& clock) : clock_(clock) {}
+    // The endpoint is let go when it stops: what it has counted since its last line would be lost with it.
+    ~RefusalLog() { log_unlogged(); }
+    RefusalLog(const RefusalLog&) = delete;
+    RefusalLog& operator=(const RefusalLog&) = delete;
 
     template <class... Args>
     void warn(fmt::format_string<Args...> format, Args&&... args) {
@@ -48,13 +52,17 @@ public:
             ++unlogged_;
             return;
         }
-        if (unlogged_ > 0) kLog.warn("{} more refused requests were not logged", unlogged_);
+        log_unlogged();
         kLog.warn(format, std::forward<Args>(args)...);
         last_logged_ = now;
-        unlogged_ = 0;
     }
 
 private:
+    void log_unlogged() {
+        if (unlogged_ > 0) kLog.warn("{} more refused requests were not logged", unlogged_);
+        unlogged_ = 0;
+    }
+
     static constexpr Duration kRefusalLogSpacing = std::chrono::minutes(1);
 
     const Clock& clock_;
@@ -142,13 +150,15 @@ http::Handler notify_endpoint(NotificationQueue& queue, const Clock& clock) {
 void http_notify_server_thread(Clock& clock, NotificationQueue& queue, std::uint16_t port) {
     const http::ListenerOptions options{.address = "127.0.0.1", .port = port};
     kLog.info("Starting HTTP server thread on {}:{}", options.address, port);
-    const auto listener = http::Listener::start(options, notify_endpoint(queue, clock));
+    auto listener = http::Listener::start(options, notify_endpoint(queue, clock));
     if (!listener) {
         kLog.error("Failed to start HTTP server: {}", listener.error());
         return;
     }
     clock.wait_for_shutdown();
     kLog.info("Shutdown signal received, stopping HTTP server thread");
+    // Before the last line, since the endpoint then tells what it has left unlogged.
+    listener->reset();
     kLog.info("HTTP server thread stopped");
 }
 

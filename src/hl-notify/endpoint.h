@@ -10,7 +10,8 @@
 namespace hl::notify {
 
 // Its reply says only whether the notification was queued. The clock spaces the log lines of refusals; both
-// must outlive the handler.
+// must outlive the handler. When the last copy of the handler is let go, the refusals that it has counted
+// and not yet logged are.
 [[nodiscard]] http::Handler notify_endpoint(NotificationQueue& queue, const Clock& clock);
 
 // Serves it on 127.0.0.1 until shutdown. A port that cannot be had is logged, and the service does without.

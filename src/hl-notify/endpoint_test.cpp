@@ -129,6 +129,12 @@ TEST_F(NotifyEndpoint, LogsRefusalsAtABoundedRate) {
     EXPECT_EQ(log.count("100 more refused requests were not logged"), 1U);
     EXPECT_EQ(log.count(R"(Host header 'evil.example\x{85}' not allowed, denying request)"), 1U);
     EXPECT_EQ(log.lines().size(), 3U);
+
+    // A count still pending when the endpoint stops is told then.
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(raw_post("/notify", "HTTP/1.1"), "400 Bad Request");
+    listener_.reset();
+    EXPECT_EQ(log.lines().back(), "WARN hl_notify: 7 more refused requests were not logged");
+    EXPECT_EQ(log.lines().size(), 4U);
 }
 
 TEST_F(NotifyEndpoint, LogsWhatItIsSentWithinItsOwnLine) {
