@@ -113,6 +113,17 @@ TEST_F(Maintenance, StatusShowsNamesFromOtherDevicesWithinTheirLines) {
     EXPECT_THAT(out, HasSubstr("  ! folder name 'folder" + shown + "' ≠ bucket hostname 'otherhost" + shown));
     EXPECT_THAT(out, HasSubstr("  folder" + shown + " / peer  imported"));
     for (const char* raw : {"\x1b[31m", "\nFORGED", "\xc2\x85"}) EXPECT_THAT(out, Not(HasSubstr(raw))) << raw;
+
+    // An older version re-exported buckets under such names into our own staging database.
+    must(platform::create_folders(laptop.staging().parent_path()));
+    const auto own = datastore::DatastoreHandle::open(laptop.staging());
+    must(own.create_bucket({.id = "w-synced-from-x" + forged, .events = TryVec{Events{span(0, 1)}}}));
+    own.close();
+    const std::string cleanup = laptop.hl_sync({"status", "--clean-legacy", "--dry-run"});
+    EXPECT_THAT(cleanup, HasSubstr("\n    w-synced-from-x" + shown + "  1 events\n"));
+    for (const char* raw : {"\x1b[31m", "\nFORGED", "\xc2\x85"}) {
+        EXPECT_THAT(cleanup, Not(HasSubstr(raw))) << raw;
+    }
 }
 
 TEST_F(Maintenance, CleaningPrunesAndShrinksOnlyOurOwnDatabase) {
