@@ -98,6 +98,11 @@ TEST(HostCheck, IsOnForEverySpellingOfALoopbackAddress) {
     test::HttpConnection connection(server.port());
     EXPECT_EQ(summary(connection.request({"GET", "/api/0/export", {{"Host", "evil.example"}}})), kBadHost);
     EXPECT_EQ(connection.request({"GET", "/api/0/buckets", {{"Host", "127.0.0.1:5600"}}}).status, 200);
+    // A browser writes the address of the URL http://[::ffff:127.0.0.1]:5600/ in its shortest form.
+    for (const char* host : {"[::ffff:127.0.0.1]:5600", "[::ffff:7f00:1]:5600"}) {
+        EXPECT_EQ(connection.request({"GET", "/api/0/buckets", {{"Host", host}}}).status, 200) << host;
+    }
+    EXPECT_EQ(summary(connection.request({"GET", "/", {{"Host", "[::ffff:7f00:2]"}}})), kBadHost);
 }
 
 TEST(HostCheck, IsOffWithAWarningOnAnyOtherAddress) {

@@ -6,6 +6,7 @@
 #include "hl-http/headers.h"
 #include "hl-http/listener.h"
 #include "hl-server/endpoints/refusal.h"
+#include "hl-transform/url_host.h"
 
 namespace hl::server {
 namespace {
@@ -17,7 +18,8 @@ constexpr Refusal kRefusal{"/checkheader_fairing", 400, "Host header is invalid"
 
 HostCheck::HostCheck(const std::string& address)
     : enabled_(address == "localhost" || http::is_loopback_address(address)),
-      own_name_(contains(address, ":") ? fmt::format("[{}]", address) : address) {}
+      own_name_(contains(address, ":") ? fmt::format("[{}]", address) : address),
+      own_url_name_(transform::parse_special_host(own_name_).value_or(own_name_)) {}
 
 void HostCheck::on_start(Router& router) const {
     if (enabled_) {
@@ -43,7 +45,7 @@ void HostCheck::on_request(http::Request& request) const {
 
 bool HostCheck::is_allowed(std::string_view host) const {
     const auto name = http::host_name(host);
-    return name && (http::is_loopback_name(*name) || *name == own_name_);
+    return name && (http::is_loopback_name(*name) || *name == own_name_ || *name == own_url_name_);
 }
 
 }  // namespace hl::server

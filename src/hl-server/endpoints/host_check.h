@@ -21,7 +21,10 @@ private:
     [[nodiscard]] bool is_allowed(std::string_view host) const;
 
     bool enabled_;
-    std::string own_name_;  // the address as a Host value names it: "127.0.0.2", "[::1]"
+    // The address as a Host value names it: as it is configured ("127.0.0.2", "[::1]"), and as a browser
+    // writes it in a URL ("[::ffff:7f00:1]" for "::ffff:127.0.0.1").
+    std::string own_name_;
+    std::string own_url_name_;
 };
 
 }  // namespace hl::server
