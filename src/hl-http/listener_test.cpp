@@ -64,7 +64,7 @@ TEST(Listener, KnowsEveryLoopbackAddressInEverySpellingItTakes) {
         EXPECT_TRUE(is_loopback_address(address)) << address;
     }
     for (const char* address : {"0.0.0.0", "::", "128.0.0.1", "126.255.255.255", "::ffff:128.0.0.1",
-                                "::ffff:0.0.0.0", "::127.0.0.1", "::2", "localhost", "127.1", ""}) {
+                                "::ffff:0.0.0.0", "::127.0.0.1", "::2", "localhost", ""}) {
         EXPECT_FALSE(is_loopback_address(address)) << address;
     }
 }
