@@ -34,6 +34,13 @@ inline std::vector<std::string> described(Events events) {
     return texts;
 }
 
+inline void put_bucket(const fs::path& database, Bucket bucket) {
+    must(platform::create_folders(database.parent_path()));
+    const auto store = datastore::DatastoreHandle::open(database);
+    must(store.create_bucket(std::move(bucket)));
+    store.close();
+}
+
 inline void run_sql(const fs::path& database, const std::string& sql) {
     namespace sqlite = datastore::sqlite;
     must(must(sqlite::Connection::open(database, sqlite::Access::ReadWrite)).execute_batch(sql));

@@ -92,33 +92,23 @@ Warnings:
     EXPECT_THAT(laptop.hl_sync({"status"}), HasSubstr("imported locally: yes"));
 }
 
-// Another device names the folders and the buckets, and so the warnings that a pass keeps about them: none
-// of it may end a line or steer the terminal.
+// Another device names its buckets, and so the warnings that a pass keeps about them: none of it may end a
+// line or steer the terminal. (A file name may hold such characters only on some systems.)
 TEST_F(Maintenance, StatusShowsNamesFromOtherDevicesWithinTheirLines) {
     const std::string forged = "\x1b[31m\nFORGED\xc2\x85";
-    const fs::path peer = shared / ("folder" + forged) / "peer" / "sync.db";
-    must(platform::create_folders(peer.parent_path()));
-    const auto store = datastore::DatastoreHandle::open(peer);
-    must(
-        store.create_bucket({.id = "window", ._type = "t", .client = "t", .hostname = "otherhost" + forged}));
-    store.close();
+    const std::string shown = R"(\u{1b}[31m\nFORGED\u{85})";
+    const fs::path peer = shared / "folder" / "peer" / "sync.db";
+    put_bucket(peer, {.id = "window", ._type = "t", .client = "t", .hostname = "otherhost" + forged});
     put_file(laptop.home().app_dir() / "hl-sync" / "config.toml", "daemon.pull = true");
     laptop.hl_sync({"sync", "--mode", "pull"});
 
     const std::string out = laptop.hl_sync({"status"});
-    const std::string shown = R"(\u{1b}[31m\nFORGED\u{85})";
-    EXPECT_THAT(out,
-                HasSubstr("  [peer         3-level] " + platform::path_display(shared) + "/folder" + shown));
     EXPECT_THAT(out, HasSubstr("    hostname (buckets): otherhost" + shown + "\n"));
-    EXPECT_THAT(out, HasSubstr("  ! folder name 'folder" + shown + "' ≠ bucket hostname 'otherhost" + shown));
-    EXPECT_THAT(out, HasSubstr("  folder" + shown + " / peer  imported"));
+    EXPECT_THAT(out, HasSubstr("  ! folder name 'folder' ≠ bucket hostname 'otherhost" + shown + "'"));
     for (const char* raw : {"\x1b[31m", "\nFORGED", "\xc2\x85"}) EXPECT_THAT(out, Not(HasSubstr(raw))) << raw;
 
     // An older version re-exported buckets under such names into our own staging database.
-    must(platform::create_folders(laptop.staging().parent_path()));
-    const auto own = datastore::DatastoreHandle::open(laptop.staging());
-    must(own.create_bucket({.id = "w-synced-from-x" + forged, .events = TryVec{Events{span(0, 1)}}}));
-    own.close();
+    put_bucket(laptop.staging(), {.id = "w-synced-from-x" + forged, .events = TryVec{Events{span(0, 1)}}});
     const std::string cleanup = laptop.hl_sync({"status", "--clean-legacy", "--dry-run"});
     EXPECT_THAT(cleanup, HasSubstr("\n    w-synced-from-x" + shown + "  1 events\n"));
     for (const char* raw : {"\x1b[31m", "\nFORGED", "\xc2\x85"}) {
