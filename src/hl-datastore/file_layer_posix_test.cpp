@@ -70,7 +70,7 @@ TEST(FileLayer, AnIndexPageWithoutRoomOnTheDiskFailsTheStatementInsteadOfEndingT
         {
             auto connection = must(Connection::open(uri, Access::Create));
             const auto count = connection.query_value<std::int64_t>("SELECT count(*) FROM t");
-            std::exit(!count && count.error().code == SQLITE_FULL ? 0 : 1);
+            std::_Exit(!count && count.error().code == SQLITE_FULL ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 

@@ -39,11 +39,14 @@ TEST(ShutdownDatastore, ThatTimesOutStillSaysWhatWasLostBeforeIt) {
     std::latch busy(1);
     std::promise<void> release;
     auto held = std::async(std::launch::async, [&] {
-        return store.merge_events("b", event_at(10), {}, [&](std::vector<Event>, auto) {
-            busy.count_down();
-            release.get_future().wait();
-            return std::vector<Event>();
-        });
+        return store.merge_events("b", event_at(10), {},
+                                  [&](std::vector<Event> chosen, std::vector<std::optional<Event>> imported) {
+                                      busy.count_down();
+                                      release.get_future().wait();
+                                      chosen.clear();
+                                      imported.clear();
+                                      return chosen;
+                                  });
     });
     busy.wait();
     auto lock = server::DatabaseLock::take(dir / "sqlite.db");

@@ -90,6 +90,7 @@ std::vector<std::string> unread_key_warnings(const program::TomlNode& root, cons
     }
     const bool empty_list = auth && auth->kind == program::TomlNode::Kind::Array && auth->children.empty();
     std::vector<std::string> warnings;
+    warnings.reserve(unread.size() + 2);
     for (const std::string& key : unread) {
         warnings.push_back(fmt::format(
             "The key `{}` in {} is not read: the API key goes in `api_key` under [auth]", key, path));
