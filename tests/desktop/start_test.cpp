@@ -470,6 +470,82 @@ TEST(DesktopDaemon, RefusesADatabaseThatIsMissingBesideALogThatHoldsItsWrites) {
     }
 }
 
+std::filesystem::path log_of(std::filesystem::path database) {
+    return database += "-wal";
+}
+
+// A stopwatch's events are committed one by one, so that a kill keeps each of them in the log.
+void post_events(std::uint16_t port, int count) {
+    ASSERT_EQ(
+        http_post(port, "/api/0/buckets/b", R"({"type":"general.stopwatch","client":"c","hostname":"h"})")
+            .status,
+        200);
+    for (int second = 0; second < count; ++second) {
+        const auto event = fmt::format(R"([{{"timestamp":"{}","data":{{}}}}])",
+                                       format_timestamp_json(Timestamp::from_unix_seconds(second)));
+        ASSERT_EQ(http_post(port, "/api/0/buckets/b/events", event).status, 200);
+    }
+}
+
+// A killed server's last commits are in the log beside the file alone. Served without that log, the file
+// would lack them, and the log put back later would be replayed over the writes made since.
+TEST(DesktopDaemon, RefusesADatabaseThatWasMovedWithoutTheLogOfItsLastWrites) {
+    const TempHome first_home;
+    const TempHome second_home;
+    const std::filesystem::path first = first_home.server_dir() / "sqlite.db";
+    const std::filesystem::path second = second_home.server_dir() / "sqlite.db";
+    Daemon daemon(first_home);
+    post_events(daemon.port(), 20);
+    daemon.kill();
+    ASSERT_FALSE(must(platform::read_file(log_of(first))).empty());
+    must(platform::create_folders(second.parent_path()));
+    must(platform::rename_path(first, second));
+    const std::string moved = must(platform::read_file(second));
+
+    const Outcome refused = run_refused(second_home, free_port());
+    EXPECT_EQ(refused.exit_code, 1U);
+    EXPECT_EQ(
+        refused.err,
+        fmt::format("Error: database {0} cannot be opened: it was not closed, and the write-ahead log "
+                    "that holds its last writes is not beside it: it was moved or copied without its "
+                    "-wal. Put that -wal (from the folder that it came from) beside it as {1} and start "
+                    "again; to serve it without those writes, create an empty file {1} and start again\n",
+                    second, log_of(second)));
+    EXPECT_EQ(must(platform::read_file(second)), moved);
+    EXPECT_FALSE(platform::path_exists(log_of(second)));
+
+    must(platform::rename_path(second, first));
+    daemon.start();
+    EXPECT_EQ(http_get(daemon.port(), "/api/0/buckets/b/events/count").body, "20");
+}
+
+// A file that was closed holds all that was written, and a killed server's file recovers from its log.
+TEST(DesktopDaemon, ServesADatabaseThatWasClosedOrMovedWithItsLog) {
+    enum class Move { AloneAfterAStop, WithItsLogAfterAKill };
+    for (const Move move : {Move::AloneAfterAStop, Move::WithItsLogAfterAKill}) {
+        SCOPED_TRACE(static_cast<int>(move));
+        const TempHome first_home;
+        const TempHome second_home;
+        const std::filesystem::path first = first_home.server_dir() / "sqlite.db";
+        const std::filesystem::path second = second_home.server_dir() / "sqlite.db";
+        {
+            Daemon daemon(first_home);
+            post_events(daemon.port(), 20);
+            if (move == Move::AloneAfterAStop) {
+                EXPECT_EQ(daemon.stop().exit_code, 0U);
+                EXPECT_FALSE(platform::path_exists(log_of(first)));
+            } else {
+                daemon.kill();
+            }
+        }
+        must(platform::create_folders(second.parent_path()));
+        must(platform::rename_path(first, second));
+        if (move == Move::WithItsLogAfterAKill) must(platform::rename_path(log_of(first), log_of(second)));
+        const Daemon daemon(second_home);
+        EXPECT_EQ(http_get(daemon.port(), "/api/0/buckets/b/events/count").body, "20");
+    }
+}
+
 // The checks of a start cannot see a name that the file took under a running server, and the lock file beside
 // the new name is another; the lock of the file's identity goes with it. The default profile's database is
 // there before the datastore opens it, another profile's is created by the datastore.
