@@ -3,12 +3,19 @@
 #include "hl-datastore/key_value.h"
 #include "hl-datastore/log_targets.h"
 #include "hl-datastore/read_only.h"
+#include "hl-platform/file_system.h"
 
 namespace hl::datastore {
 namespace {
 
 constexpr std::string_view kOpen = "open";
 constexpr std::string_view kClosed = "closed";
+
+bool says_open(sqlite::Connection& connection) {
+    const auto state =
+        connection.query_optional<std::string>("SELECT value FROM key_value WHERE key = ?1", kCloseMarkKey);
+    return state && *state == kOpen;
+}
 
 }  // namespace
 
@@ -52,16 +59,16 @@ void mark_closed(sqlite::Connection& connection) {
     static_cast<void>(checkpoint(connection));
 }
 
-void keep_log_of_marked_file(sqlite::Connection& connection) {
-    connection.keep_log_on_close(true);
+void keep_log_if_marked_open(sqlite::Connection& connection, const std::filesystem::path& database) {
+    std::filesystem::path log = platform::follow_links(database);
+    log += "-wal";
+    // Read through the connection, the mark is what the file will say once SQLite has checkpointed the log.
+    if (platform::path_exists(log) && says_open(connection)) connection.keep_log_on_close(true);
 }
 
 bool is_marked_open(const std::filesystem::path& database) {
     auto connection = open_read_only(database);
-    if (!connection) return false;
-    const auto state =
-        connection->query_optional<std::string>("SELECT value FROM key_value WHERE key = ?1", kCloseMarkKey);
-    return state && *state == kOpen;
+    return connection && says_open(*connection);
 }
 
 sqlite::SqlResult<> clear_open_mark(sqlite::Connection& copy) {

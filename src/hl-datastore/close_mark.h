@@ -30,9 +30,12 @@ void mark_closed(sqlite::Connection& connection);
 // Leaves the whole database in its one file, which may then be copied. True when nothing was left behind.
 bool checkpoint(sqlite::Connection& connection);
 
-// For a connection that writes a database beside the store's own, or before it: the file may say "open", and
-// as the last to close it would remove the log that goes with that.
-void keep_log_of_marked_file(sqlite::Connection& connection);
+// For a connection that writes `database` beside the store's own, or before it; to be called before it first
+// reads. Where the database says "open" and its log is beside it, as after a kill, the log stays on close: as
+// the last connection, it would remove it otherwise, and the file would then be refused, though it lacks
+// nothing. Elsewhere SQLite removes the log as usual; one that it creates for a file without its log goes
+// again, so that the file is still refused.
+void keep_log_if_marked_open(sqlite::Connection& connection, const std::filesystem::path& database);
 
 // Whether the file alone says "open". It is read without its log and without a lock, and nothing is
 // created beside it; a file that cannot be read says nothing.

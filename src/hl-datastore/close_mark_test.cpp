@@ -74,6 +74,8 @@ TEST(CloseMark, OtherWritersLeaveTheLogOfAnOpenFileAndAWholeCopyIsClosed) {
     must(store.create_bucket(bucket_with("b", "1..2 a")));
     const fs::path killed = file.sibling("killed.db");
     copy_database(file.path(), killed, true);
+    const fs::path alone = file.sibling("alone.db");
+    copy_database(file.path(), alone, false);
     store.close();
 
     const fs::path backup = file.sibling("backup.db");
@@ -86,6 +88,10 @@ TEST(CloseMark, OtherWritersLeaveTheLogOfAnOpenFileAndAWholeCopyIsClosed) {
     EXPECT_TRUE(platform::path_exists(log_of(killed)));
     EXPECT_TRUE(refuse_database_without_its_log(killed));
     EXPECT_TRUE(has_bucket(killed));
+    // The log that SQLite creates for a file without its own is no stand-in for that one.
+    EXPECT_TRUE(must(check_database_file(alone)));
+    EXPECT_FALSE(platform::path_exists(log_of(alone)));
+    EXPECT_FALSE(refuse_database_without_its_log(alone));
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ Result<RecoverySummary> recover_history(const std::filesystem::path& target_path
                                         std::string_view source_key) {
     HL_TRY_ASSIGN(auto target,
                   Connection::open(target_path, Access::ReadWrite, kBusyTimeout).map_error(kRecoveryFailed));
-    keep_log_of_marked_file(target);
+    keep_log_if_marked_open(target, target_path);
     const std::string marker = fmt::format("windows_recovery:{}", source_key);
     HL_TRY_ASSIGN(const bool is_merged, has_marker(target, marker).map_error(kRecoveryFailed));
     if (is_merged) return {};

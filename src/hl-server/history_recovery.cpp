@@ -62,7 +62,7 @@ Result<> merge_source(const fs::path& database, const fs::path& source_folder, s
 // The datastore turns the mark to 'done' after the import, which must then stay.
 sqlite::SqlResult<> mark_legacy_import_pending(const fs::path& database) {
     HL_TRY_ASSIGN(auto connection, sqlite::Connection::open(database, sqlite::Access::ReadWrite));
-    datastore::keep_log_of_marked_file(connection);
+    datastore::keep_log_if_marked_open(connection, database);
     return connection.execute_batch(
         "INSERT OR IGNORE INTO key_value(key, value, last_modified) VALUES ('windows_python_recovery', "
         "'pending', 0)");
