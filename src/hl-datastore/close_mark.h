@@ -28,7 +28,7 @@ void mark_open(sqlite::Connection& connection);
 void mark_closed(sqlite::Connection& connection);
 
 // Leaves the whole database in its one file, which may then be copied. True when nothing was left behind.
-bool checkpoint(sqlite::Connection& connection);
+[[nodiscard]] bool checkpoint(sqlite::Connection& connection);
 
 // For a connection that writes `database` beside the store's own, or before it; to be called before it first
 // reads. Where the database says "open" and its log is beside it, as after a kill, the log stays on close: as
