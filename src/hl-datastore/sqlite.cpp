@@ -31,9 +31,10 @@ Error error_of_code(int code) {
     return {code, sqlite3_errstr(code)};
 }
 
+// A file that may grow no further, under a limit on the size of files, is a full disk to the writer too.
 bool found_no_room(sqlite3* connection) {
-    return std::error_code(sqlite3_system_errno(connection), std::system_category()) ==
-           std::errc::no_space_on_device;
+    const std::error_code error(sqlite3_system_errno(connection), std::system_category());
+    return error == std::errc::no_space_on_device || error == std::errc::file_too_large;
 }
 
 Error last_error(sqlite3* connection) {

@@ -69,6 +69,10 @@ public:
                                              double pulsetime) = 0;
     [[nodiscard]] virtual Result<> delete_events(std::string_view bucket_id,
                                                  std::span<const std::int64_t> event_ids) = 0;
+
+    // Set once a write has failed in a way that every later write into the store would too, or once writes
+    // that were answered as done have been lost: the disk is full. No further bucket is worth a try then.
+    [[nodiscard]] virtual std::optional<std::string> halting_failure() const { return std::nullopt; }
 };
 
 // A bucket in one store. It owns neither.

@@ -1,17 +1,37 @@
 #include "hl-sync/engine/database_access.h"
 
+#include <fmt/format.h>
+#include <fmt/std.h>
+
 namespace hl::sync {
 namespace {
 
 using datastore::DatastoreResponse;
 
-template <class T>
-DatastoreResponse<> committed(const datastore::DatastoreHandle& store, const DatastoreResponse<T>& written) {
-    if (!written) return fail(written.error());
-    return store.force_commit();
-}
+// SQLite's own text for a disk, or a file size, that leaves no room.
+constexpr std::string_view kDiskFull = "database or disk is full";
 
 }  // namespace
+
+template <class Write>
+DatastoreResponse<> DatabaseAccess::committed(Write write) {
+    const std::uint64_t lost_before = store_.lost_answered_writes().total();
+    DatastoreResponse<> done = write();
+    if (done) done = store_.force_commit();
+    const datastore::WriteCount lost = store_.lost_answered_writes();
+    if (lost.total() > lost_before) {
+        halted_ = fmt::format(
+            "The disk that holds {} is full, or the database could not commit there: {} were lost after "
+            "they had been answered as stored in {}",
+            file_.parent_path(), datastore::describe(lost), file_);
+        return fail(datastore::internal_error("{}", *halted_));
+    }
+    if (!done && done.error().text.find(kDiskFull) != std::string::npos) {
+        halted_ = fmt::format("The disk that holds {} is full: {} takes no more writes", file_.parent_path(),
+                              file_);
+    }
+    return done;
+}
 
 std::string DatabaseAccess::description() const {
     return "Datastore()";
@@ -26,7 +46,7 @@ DatastoreResponse<Bucket> DatabaseAccess::get_bucket(std::string_view bucket_id)
 }
 
 DatastoreResponse<> DatabaseAccess::create_bucket(const Bucket& bucket) {
-    return store_.create_bucket(bucket);
+    return committed([&] { return store_.create_bucket(bucket); });
 }
 
 Result<std::vector<Event>> DatabaseAccess::get_events(std::string_view bucket_id,
@@ -67,15 +87,24 @@ Result<AccessMethod::StoredForms> DatabaseAccess::as_stored(std::string_view buc
 }
 
 Result<> DatabaseAccess::insert_events(std::string_view bucket_id, std::vector<Event> events) {
-    return error_as_text(committed(store_, store_.insert_events(bucket_id, std::move(events))));
+    return error_as_text(committed([&]() -> DatastoreResponse<> {
+        HL_TRY(store_.insert_events(bucket_id, std::move(events)));
+        return {};
+    }));
 }
 
 Result<> DatabaseAccess::heartbeat(std::string_view bucket_id, const Event& event, double pulsetime) {
-    return error_as_text(committed(store_, store_.heartbeat(bucket_id, event, pulsetime)));
+    return error_as_text(committed([&]() -> DatastoreResponse<> {
+        HL_TRY(store_.heartbeat(bucket_id, event, pulsetime));
+        return {};
+    }));
 }
 
 Result<> DatabaseAccess::delete_events(std::string_view bucket_id, std::span<const std::int64_t> event_ids) {
-    return error_as_text(committed(store_, store_.delete_events_by_id(bucket_id, event_ids)));
+    return error_as_text(committed([&]() -> DatastoreResponse<> {
+        HL_TRY(store_.delete_events_by_id(bucket_id, event_ids));
+        return {};
+    }));
 }
 
 }  // namespace hl::sync

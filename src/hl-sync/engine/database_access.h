@@ -1,5 +1,9 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "hl-datastore/datastore.h"
 #include "hl-sync/engine/access_method.h"
 
@@ -9,7 +13,9 @@ namespace hl::sync {
 // once; and it may have arrived only in part, so a read that SQLite cannot finish is an error.
 class DatabaseAccess : public AccessMethod {
 public:
-    explicit DatabaseAccess(datastore::DatastoreHandle store) : store_(std::move(store)) {}
+    // `file` names the database in the failures that the user has to act on.
+    explicit DatabaseAccess(datastore::DatastoreHandle store, std::filesystem::path file = {})
+        : store_(std::move(store)), file_(std::move(file)) {}
 
     void close() { store_.close(); }
 
@@ -29,9 +35,17 @@ public:
     Result<> insert_events(std::string_view bucket_id, std::vector<Event> events) override;
     Result<> heartbeat(std::string_view bucket_id, const Event& event, double pulsetime) override;
     Result<> delete_events(std::string_view bucket_id, std::span<const std::int64_t> event_ids) override;
+    [[nodiscard]] std::optional<std::string> halting_failure() const override { return halted_; }
 
 private:
+    // Runs a write and its commit, and tells a full disk, or writes lost after they were answered, from
+    // another failure.
+    template <class Write>
+    datastore::DatastoreResponse<> committed(Write write);
+
     datastore::DatastoreHandle store_;
+    std::filesystem::path file_;
+    std::optional<std::string> halted_;
 };
 
 }  // namespace hl::sync

@@ -91,7 +91,9 @@ Result<DatabaseAccess> open_staging_datastore(const fs::path& folder, std::strin
     const fs::path legacy = dir / kLegacyStagingName;
     const fs::path current = dir / kStagingName;
     HL_TRY(require_utf8(current));
-    HL_TRY(error_as_text(platform::create_folders(dir)));
+    if (auto created = platform::create_folders(dir); !created) {
+        return fail("Failed to create folder {}: {}", dir, created.error());
+    }
 
     const bool has_legacy = platform::path_exists(legacy);
     if (!platform::path_exists(current)) {
@@ -108,13 +110,13 @@ Result<DatabaseAccess> open_staging_datastore(const fs::path& folder, std::strin
     if (Result<> opened = store.wait_until_open(); !opened) {
         return fail("Failed to open staging database {}: {}", current, opened.error());
     }
-    return DatabaseAccess(std::move(store));
+    return DatabaseAccess(std::move(store), current);
 }
 
 Result<PeerDbOpen> open_peer_db_readonly(const fs::path& path) {
     HL_TRY(require_utf8(path));
     auto store = datastore::open_readonly_checked(path);
-    if (store) return DatabaseAccess(std::move(*store));
+    if (store) return DatabaseAccess(std::move(*store), path);
     if (store.error().kind != datastore::DatastoreError::Kind::OldDbVersion) {
         return fail("Failed to open remote db {}: {}", path, store.error());
     }

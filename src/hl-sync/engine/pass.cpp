@@ -22,7 +22,9 @@ public:
     // A failure here leaves no report.
     Result<> prepare() {
         if (report_.mode == SyncMode::Pull) {
-            HL_TRY(error_as_text(platform::create_folders(spec_.path)));
+            if (auto created = platform::create_folders(spec_.path); !created) {
+                return fail("Failed to create folder {}: {}", spec_.path, created.error());
+            }
         } else {
             HL_TRY_ASSIGN(staging_, open_staging_datastore(spec_.path, device_id_));
         }

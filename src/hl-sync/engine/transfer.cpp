@@ -89,6 +89,9 @@ Result<std::vector<BucketReport>> transfer_buckets(AccessMethod& source, AccessM
         if (auto report =
                 transfer_bucket(source, destination, bucket, pushing_device_id.has_value(), spec.start)) {
             reports.push_back(std::move(*report));
+        } else if (std::optional<std::string> halted = destination.halting_failure()) {
+            // A full disk would fail every bucket after this one too, and is no failure of this bucket.
+            return fail(std::move(*halted));
         } else {
             last_error = std::move(report.error());
         }

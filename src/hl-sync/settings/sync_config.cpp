@@ -42,9 +42,15 @@ Result<std::optional<SyncConfig>> read_sync_config(const fs::path& folder) {
 }
 
 Result<SyncConfig> load_or_create_sync_config(const fs::path& folder) {
-    HL_TRY(error_as_text(platform::create_folders(folder)));
+    if (auto created = platform::create_folders(folder); !created) {
+        return fail("Failed to create folder {}: {}", folder, created.error());
+    }
     const fs::path file = sync_config_file(folder);
-    if (!platform::is_file(file)) HL_TRY(error_as_text(platform::write_file(file, kDefaultText)));
+    if (!platform::is_file(file)) {
+        if (auto written = platform::write_file(file, kDefaultText); !written) {
+            return fail("Failed to write {}: {}", file, written.error());
+        }
+    }
     return load(file);
 }
 
