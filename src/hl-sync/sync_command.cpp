@@ -62,7 +62,8 @@ Result<> check_sync_db_is_read(const HlClient& client, const SyncSpec& spec) {
     HL_TRY_ASSIGN(const Info info, error_as_text(client.get_info()));
     HL_TRY_ASSIGN(const PeerSelection selection, find_remotes(spec.path, info.device_id, spec.path_db));
     if (!selection.selected.empty()) return {};
-    if (contains(platform::path_display(*spec.path_db), info.device_id)) {
+    if (contains(platform::path_display(*spec.path_db), info.device_id) ||
+        is_own_database(spec.path, info.device_id, *spec.path_db)) {
         return fail("Sync db path is a database of this device ({}), which a pass does not pull: {}",
                     info.device_id, *spec.path_db);
     }

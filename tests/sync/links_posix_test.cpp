@@ -16,5 +16,41 @@ TEST_F(SharedLinks, CleaningNeverFollowsOneOutOfTheFolder) {
                 testing::HasSubstr("/elsewhere/sync.db through a symlink; refusing to modify it\n"));
 }
 
+// Pulled, this device's own database would come back to it as a peer's and double its history, whatever name
+// it is reached under.
+TEST_F(SharedLinks, ThisDevicesDatabaseUnderAnotherNameIsNeverPulled) {
+    laptop.record("work", {span(0, 10)});
+    laptop.hl_sync({"sync", "--mode", "push"});
+    put_history(shared / "peer" / "sync.db", {1});
+    const fs::path own_folder = laptop.staging().parent_path();
+    const fs::path symlinked = shared / "aaaa" / "sync.db";
+    const fs::path hard_linked = shared / "bbbb" / "sync.db";
+    const fs::path beside_peer = shared / "peer" / "ownlink.db";
+    const fs::path copied = shared / "old-backup" / "sync.db";
+    must(platform::create_folder(symlinked.parent_path()));
+    fs::create_symlink(laptop.staging(), symlinked);
+    must(platform::create_folder(hard_linked.parent_path()));
+    fs::create_hard_link(laptop.staging(), hard_linked);
+    fs::create_directory_symlink(own_folder, shared / "dirlink");
+    // Larger than the peer's own database, which it would otherwise be picked over.
+    fs::create_symlink(laptop.staging(), beside_peer);
+    fs::copy(own_folder, copied.parent_path());
+
+    for (const fs::path& named :
+         {symlinked, hard_linked, shared / "dirlink" / "sync.db", beside_peer, copied}) {
+        const Outcome outcome =
+            run(laptop.command({"sync", "--mode", "pull", "--sync-db", platform::path_bytes(named)}));
+        EXPECT_EQ(outcome.exit_code, 1U) << named;
+        EXPECT_THAT(outcome.err, testing::HasSubstr("Sync db path is a database of this device (laptop)"))
+            << named;
+    }
+    const Outcome both = run(laptop.command({"sync", "--mode", "both"}));
+    EXPECT_EQ(both.exit_code, 0U) << both.err;
+    EXPECT_THAT(both.out,
+                testing::HasSubstr(platform::path_display(copied) +
+                                   ": it is a database of this device (laptop) under another name"));
+    EXPECT_THAT(laptop.buckets(), testing::ElementsAre("window-synced-from-host", "work"));
+}
+
 }  // namespace
 }  // namespace hl::test

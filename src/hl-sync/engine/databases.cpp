@@ -6,6 +6,7 @@
 #include "hl-datastore/read_only.h"
 #include "hl-platform/file_system.h"
 #include "hl-sync/engine/engine_log.h"
+#include "hl-sync/folder/db_summary.h"
 #include "hl-sync/folder/paths.h"
 
 namespace hl::sync {
@@ -109,6 +110,12 @@ Result<DatabaseAccess> open_staging_datastore(const fs::path& folder, std::strin
     // Otherwise a store that could not be opened, as on a full disk, would tell only that its worker is gone.
     if (Result<> opened = store.wait_until_open(); !opened) {
         return fail("Failed to open staging database {}: {}", current, opened.error());
+    }
+    // So that a copy of the file, or the file under another name, is never pulled back as a peer's.
+    if (store.get_key_value(kWriterDeviceKey) != device_id) {
+        if (auto recorded = store.set_key_value_commit(kWriterDeviceKey, device_id); !recorded) {
+            return fail("Failed to record this device in staging database {}: {}", current, recorded.error());
+        }
     }
     return DatabaseAccess(std::move(store), current);
 }

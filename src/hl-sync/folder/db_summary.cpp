@@ -54,4 +54,16 @@ Result<DbSummary> list_db_buckets(const fs::path& path) {
     return error_as_text(summarize(*rows));
 }
 
+std::optional<std::string> recorded_device_id(const fs::path& path) {
+    auto connection = open_without_traces(path);
+    if (!connection) return std::nullopt;
+    auto row = connection->prepare("SELECT value FROM key_value WHERE key = ?1");
+    if (!row) return std::nullopt;
+    row->bind(kWriterDeviceKey);
+    std::optional<std::string> value;
+    const auto found = row->step();
+    if (!found || !*found || !row->read_row(value)) return std::nullopt;
+    return value;
+}
+
 }  // namespace hl::sync

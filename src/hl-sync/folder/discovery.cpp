@@ -7,6 +7,8 @@
 #include "hl-base/log.h"
 #include "hl-base/text.h"
 #include "hl-platform/file_system.h"
+#include "hl-platform/path.h"
+#include "hl-sync/folder/db_summary.h"
 #include "hl-sync/folder/paths.h"
 
 namespace hl::sync {
@@ -49,7 +51,54 @@ void warn_of_copies(const RemoteDb& kept, std::span<const RemoteDb> others) {
               kept.device_id, others.size() + 1, kept.path, kept.size, quoted_list(descriptions));
 }
 
+// The files of this device's own folders in both layouts, by identity, so that a link or another name of one
+// is known too.
+std::vector<platform::FileIdentity> own_files(const fs::path& sync_dir, std::string_view own_device_id) {
+    const fs::path own = platform::path_from_utf8(own_device_id);
+    std::vector<fs::path> own_dirs = {sync_dir / own};
+    for (const fs::path& host_dir : platform::list_folder(sync_dir).value_or(std::vector<fs::path>())) {
+        own_dirs.push_back(host_dir / own);
+    }
+    std::vector<platform::FileIdentity> identities;
+    for (const fs::path& dir : own_dirs) {
+        for (const fs::path& file : platform::list_folder(dir).value_or(std::vector<fs::path>())) {
+            if (!has_db_extension(file)) continue;
+            // A file whose identity the system cannot tell is known by its folder alone.
+            if (auto identity = platform::file_identity(file); identity && *identity) {
+                identities.push_back(**identity);
+            }
+        }
+    }
+    return identities;
+}
+
+bool is_own(const fs::path& file, std::string_view own_device_id,
+            std::span<const platform::FileIdentity> own_identities) {
+    const auto identity = platform::file_identity(file);
+    if (identity && *identity && std::ranges::find(own_identities, **identity) != own_identities.end())
+        return true;
+    return recorded_device_id(file) == own_device_id;
+}
+
+// Pulled, this device's own history would come back to it as a peer's, and doubled.
+void drop_own_databases(std::vector<RemoteDb>& found, const fs::path& sync_dir,
+                        std::string_view own_device_id) {
+    const std::vector<platform::FileIdentity> identities = own_files(sync_dir, own_device_id);
+    std::erase_if(found, [&](const RemoteDb& db) {
+        if (!is_own(db.path, own_device_id, identities)) return false;
+        kLog.warn(
+            "Skipping {}: it is a database of this device ({}) under another name, which a pass does not "
+            "pull",
+            db.path, own_device_id);
+        return true;
+    });
+}
+
 }  // namespace
+
+bool is_own_database(const fs::path& sync_dir, std::string_view own_device_id, const fs::path& file) {
+    return is_own(file, own_device_id, own_files(sync_dir, own_device_id));
+}
 
 Result<std::vector<RemoteDb>> list_remote_dbs(const fs::path& sync_dir) {
     std::vector<RemoteDb> found;
@@ -78,12 +127,14 @@ Result<PeerSelection> find_remotes(const fs::path& folder, std::string_view own_
             if (!only_under || path_below(*only_under, file)) found.push_back(remote_db_from_path(file));
         }
     }
+    drop_own_databases(found, folder, own_device_id);
     return pick_db_per_device(std::move(found));
 }
 
 Result<PeerSelection> find_all_peers(const fs::path& sync_dir, std::string_view own_device_id) {
     HL_TRY_ASSIGN(std::vector<RemoteDb> found, list_remote_dbs(sync_dir));
     std::erase_if(found, [&](const RemoteDb& db) { return db.device_id == own_device_id; });
+    drop_own_databases(found, sync_dir, own_device_id);
     HL_TRY_ASSIGN(const PeerSelection two_level, find_remotes(sync_dir, own_device_id));
     found.insert(found.end(), two_level.selected.begin(), two_level.selected.end());
     for (const SkippedDb& skipped : two_level.skipped) found.push_back(skipped.db);

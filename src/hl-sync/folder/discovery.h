@@ -39,6 +39,11 @@ struct PeerSelection {
 // The 3-level databases of all devices, this one included. A folder that does not exist has none.
 [[nodiscard]] Result<std::vector<RemoteDb>> list_remote_dbs(const std::filesystem::path& sync_dir);
 
+// Whether the file is one of this device's databases, under any name: one of its own folders, or a copy of
+// one, which records the device that wrote it.
+[[nodiscard]] bool is_own_database(const std::filesystem::path& sync_dir, std::string_view own_device_id,
+                                   const std::filesystem::path& file);
+
 // The 2-level databases of the other devices.
 [[nodiscard]] Result<PeerSelection> find_remotes(const std::filesystem::path& folder,
                                                  std::string_view own_device_id,
