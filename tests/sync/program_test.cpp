@@ -133,6 +133,27 @@ TEST_F(SyncProgram, FailsEveryPassNarrowedToASyncDbThatIsNotThere) {
     EXPECT_THAT(laptop.buckets(), ElementsAre("window-synced-from-host"));
 }
 
+TEST_F(SyncProgram, FailsAPassNarrowedToASyncDbThatItCannotRead) {
+    const fs::path empty = shared / "peer" / "empty.db";
+    const fs::path other_schema = shared / "peer" / "other.db";
+    put_file(empty);
+    put_file(other_schema);
+    run_sql(other_schema, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('x');");
+    for (const fs::path& named : {empty, other_schema}) {
+        for (const char* mode : {"pull", "both"}) {
+            const Outcome outcome =
+                run(laptop.command({"sync", "--mode", mode, "--sync-db", platform::path_bytes(named)}));
+            EXPECT_EQ(outcome.exit_code, 1U) << mode << " " << named;
+            EXPECT_THAT(outcome.err,
+                        HasSubstr("Error: \"Sync db path is not a database that this version can "
+                                  "read: " +
+                                  platform::path_display(named) + ": "))
+                << mode;
+        }
+    }
+    EXPECT_EQ(laptop.buckets(), std::vector<std::string>());
+}
+
 TEST_F(SyncProgram, ListsEveryStoreWithItsCounts) {
     laptop.record("own", {span(0, 1)});
     put_history(shared / "peer" / "sync.db", {1, 2});
