@@ -52,5 +52,19 @@ TEST_F(SharedLinks, ThisDevicesDatabaseUnderAnotherNameIsNeverPulled) {
     EXPECT_THAT(laptop.buckets(), testing::ElementsAre("window-synced-from-host", "work"));
 }
 
+TEST_F(SharedLinks, AStagingDatabaseIsAnnouncedOnlyWhenItIsCreated) {
+    must(platform::create_folders(laptop.staging().parent_path()));
+    fs::create_symlink(temp / "nowhere" / "sync.db", laptop.staging());
+    const Outcome refused = run(laptop.command({"sync", "--mode", "push"}));
+    EXPECT_EQ(refused.exit_code, 1U);
+    EXPECT_THAT(refused.err, testing::HasSubstr("Failed to open staging database"));
+    EXPECT_THAT(refused.out, testing::Not(testing::HasSubstr("Creating new database file")));
+
+    fs::remove(laptop.staging());
+    EXPECT_THAT(
+        laptop.hl_sync({"sync", "--mode", "push"}),
+        testing::HasSubstr("Creating new database file: " + platform::path_display(laptop.staging())));
+}
+
 }  // namespace
 }  // namespace hl::test

@@ -105,12 +105,13 @@ Result<DatabaseAccess> open_staging_datastore(const fs::path& folder, std::strin
         warn_of_orphaned_sidecars(legacy, current);
     }
 
-    if (!platform::path_exists(current)) kSyncLog.info("Creating new database file: {}", current);
+    const bool is_new = !platform::path_exists(current);
     datastore::DatastoreHandle store = datastore::DatastoreHandle::open(current);
     // Otherwise a store that could not be opened, as on a full disk, would tell only that its worker is gone.
     if (Result<> opened = store.wait_until_open(); !opened) {
         return fail("Failed to open staging database {}: {}", current, opened.error());
     }
+    if (is_new) kSyncLog.info("Creating new database file: {}", current);
     // So that a copy of the file, or the file under another name, is never pulled back as a peer's.
     if (store.get_key_value(kWriterDeviceKey) != device_id) {
         if (auto recorded = store.set_key_value_commit(kWriterDeviceKey, device_id); !recorded) {
