@@ -1,7 +1,8 @@
 #include "hl-sync/engine/database_access.h"
 
 #include <fmt/format.h>
-#include <fmt/std.h>
+
+#include "hl-platform/path.h"
 
 namespace hl::sync {
 namespace {
