@@ -6,6 +6,7 @@
 #include <future>
 
 #include "hl-base/channel.h"
+#include "hl-datastore/file_layer.h"
 #include "hl-datastore/sqlite.h"
 #include "support/history.h"
 #include "support/temp_dir.h"
@@ -29,8 +30,14 @@ public:
 
     // For the connections that are opened while it lives, which must be closed before it goes. There is one
     // at a time.
-    Pauses() : layer_(*sqlite3_vfs_find(nullptr)) {
+    Pauses() : below_(own_file_layer()), layer_(*below_) {
         layer_.zName = "test-pauses";
+        // The default may be a layer that keeps data of its own beside its methods, which a copy lacks.
+        layer_.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
+                          int* out_flags) {
+            sqlite3_vfs* const below = current->below_;
+            return below->xOpen(below, name, file, flags, out_flags);
+        };
         layer_.xSleep = [](sqlite3_vfs*, int microseconds) {
             current->take_(std::chrono::microseconds(microseconds));
             return microseconds;
@@ -49,9 +56,17 @@ public:
     void take_with(Take take) { take_ = std::move(take); }
 
 private:
+    // The store puts its own layer over the default when it first opens a database; over this one, it would
+    // outlive it.
+    static sqlite3_vfs* own_file_layer() {
+        sqlite::use_own_file_layer();
+        return sqlite3_vfs_find(nullptr);
+    }
+
     static inline Pauses* current = nullptr;
 
     Take take_ = [](std::chrono::microseconds) {};
+    sqlite3_vfs* below_;
     sqlite3_vfs layer_;  // the system's own, with its data, but with our pause
 };
 
