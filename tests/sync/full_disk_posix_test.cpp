@@ -36,7 +36,8 @@ TEST(FullSyncFolder, APushThatRunsOutOfRoomFailsAndCountsNothingAsPushed) {
         laptop.record("big", big);
         laptop.record("small", {span(0, 1)});
 
-        const Outcome full = run_with_file_size_limit(laptop.command({"sync", "--mode", "push"}), 256 * 1024);
+        const Outcome full =
+            run_with_file_size_limit(laptop.command({"sync", "--mode", "push"}), std::uint64_t{256} << 10);
         EXPECT_EQ(full.exit_code, 1U) << full.err << full.out;
         const std::string folder = platform::path_display(laptop.staging().parent_path());
         EXPECT_THAT(full.err, HasSubstr("Error: \"The disk that holds " + folder + " is full")) << full.err;
