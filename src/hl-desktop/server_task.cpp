@@ -10,12 +10,6 @@
 namespace hl::desktop {
 namespace {
 
-Result<> unfinished_shutdown(std::string_view reason) {
-    auto failure = fail("Database shutdown did not finish: {}; pending writes may be lost", reason);
-    kDesktopLog.error("{}", failure.value());
-    return failure;
-}
-
 // Writes that were answered as stored are lost only where a commit failed, which the user must hear of: the
 // clients that sent them will not send them again.
 Result<> report_lost_writes(const datastore::DatastoreHandle& datastore) {
