@@ -144,11 +144,11 @@ TEST_F(SyncProgram, FailsAPassNarrowedToASyncDbThatItCannotRead) {
             const Outcome outcome =
                 run(laptop.command({"sync", "--mode", mode, "--sync-db", platform::path_bytes(named)}));
             EXPECT_EQ(outcome.exit_code, 1U) << mode << " " << named;
-            EXPECT_THAT(outcome.err,
-                        HasSubstr("Error: \"Sync db path is not a database that this version can "
-                                  "read: " +
-                                  platform::path_display(named) + ": "))
-                << mode;
+            // The message is quoted, with its path, up to the reason that follows.
+            const std::string quoted =
+                quoted_text("Sync db path is not a database that this version can read: " +
+                            platform::path_display(named) + ": ");
+            EXPECT_THAT(outcome.err, HasSubstr("Error: " + quoted.substr(0, quoted.size() - 1))) << mode;
         }
     }
     EXPECT_EQ(laptop.buckets(), std::vector<std::string>());
