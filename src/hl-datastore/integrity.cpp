@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "hl-base/number.h"
-#include "hl-datastore/close_mark.h"
 #include "hl-datastore/log_targets.h"
 #include "hl-platform/file.h"
 #include "hl-platform/path.h"
@@ -72,7 +71,6 @@ Result<bool> check_database_file(const std::filesystem::path& path) {
     if (!has_sqlite_header(path)) return false;
     auto connection = sqlite::Connection::open(path, sqlite::Access::ReadWrite, std::chrono::milliseconds(0));
     if (!connection) return fail("could not open {}: {}", path, connection.error());
-    keep_log_if_marked_open(*connection, path);
     const auto verdict = quick_check_verdict(*connection);
     if (!verdict) return fail("quick_check failed on {}: {}", path, verdict.error());
     if (*verdict != "ok") return fail("quick_check on {} reported: {}", path, *verdict);

@@ -53,13 +53,6 @@ DatastoreResponse<> insert_value_field(sqlite::Connection& connection, std::stri
     return insert_value(connection, key, json::to_text(object));
 }
 
-sqlite::SqlResult<bool> has_key_value_table(sqlite::Connection& connection) {
-    HL_TRY_ASSIGN(const auto has_table,
-                  connection.query_value<std::int64_t>(
-                      "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type='table' AND name='key_value')"));
-    return has_table != 0;
-}
-
 DatastoreResponse<> delete_value(sqlite::Connection& connection, std::string_view key) {
     const auto deleted = connection.execute("DELETE FROM key_value WHERE key = ?1", key);
     if (!deleted)

@@ -23,9 +23,6 @@ namespace hl::datastore {
 [[nodiscard]] DatastoreResponse<> insert_value_field(sqlite::Connection& connection, std::string_view key,
                                                      std::string_view member, json::Value value);
 
-// Databases of the oldest schema have none.
-[[nodiscard]] sqlite::SqlResult<bool> has_key_value_table(sqlite::Connection& connection);
-
 [[nodiscard]] DatastoreResponse<> delete_value(sqlite::Connection& connection, std::string_view key);
 
 }  // namespace hl::datastore

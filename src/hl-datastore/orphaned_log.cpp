@@ -1,6 +1,5 @@
 #include "hl-datastore/orphaned_log.h"
 
-#include "hl-datastore/close_mark.h"
 #include "hl-platform/file.h"
 #include "hl-platform/file_system.h"
 #include "hl-platform/path.h"
@@ -23,18 +22,6 @@ Result<> refuse_orphaned_log(const std::filesystem::path& database) {
         "or removed, which a new database would throw away. Put that database back as {} and start again; "
         "to start afresh without those writes, move {} away first",
         log, file, log);
-}
-
-Result<> refuse_database_without_its_log(const std::filesystem::path& database) {
-    const std::filesystem::path file = platform::follow_links(database);
-    std::filesystem::path log = file;
-    log += "-wal";
-    if (!platform::path_exists(file) || platform::path_exists(log) || !is_marked_open(file)) return {};
-    return fail(
-        "it was not closed, and the write-ahead log that holds its last writes is not beside it: it was "
-        "moved or copied without its -wal. Put that -wal (from the folder that it came from) beside it as {} "
-        "and start again; to serve it without those writes, create an empty file {} and start again",
-        log, log);
 }
 
 }  // namespace hl::datastore

@@ -1,4 +1,4 @@
-// A database and its write-ahead log apart.
+// The write-ahead log of a database that is not there.
 #pragma once
 
 #include <filesystem>
@@ -12,11 +12,5 @@ namespace hl::datastore {
 // killed after its database had been moved or removed, and only that database can take its writes back. Fails
 // with the reason and what to do, as a clause; the log is left as it is.
 [[nodiscard]] Result<> refuse_orphaned_log(const std::filesystem::path& database);
-
-// A file that was not closed holds its last commits only in its log. Served without it, it would lose them,
-// and the log, put back later, would be replayed over what was written since. Fails with the reason and what
-// to do, as a clause, when the file says that it is open and there is no log beside it at all; an empty log
-// is what a server killed after a checkpoint leaves, and SQLite recovers from it. Nothing is changed on disk.
-[[nodiscard]] Result<> refuse_database_without_its_log(const std::filesystem::path& database);
 
 }  // namespace hl::datastore

@@ -3,10 +3,8 @@
 #include <unordered_set>
 
 #include "hl-base/log.h"
-#include "hl-datastore/close_mark.h"
 #include "hl-datastore/event_identity.h"
 #include "hl-datastore/integrity.h"
-#include "hl-datastore/key_value.h"
 #include "hl-datastore/schema.h"
 #include "hl-platform/file_system.h"
 
@@ -30,8 +28,10 @@ constexpr auto kRecoveryFailed = []<class Cause>(const Cause& cause) {
 };
 
 sqlite::SqlResult<bool> has_marker(Connection& target, std::string_view key) {
-    HL_TRY_ASSIGN(const bool has_table, has_key_value_table(target));
-    if (!has_table) return false;
+    HL_TRY_ASSIGN(const auto has_table,
+                  target.query_value<std::int64_t>(
+                      "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type='table' AND name='key_value')"));
+    if (has_table == 0) return false;
     HL_TRY_ASSIGN(const auto value,
                   target.query_optional<std::string>("SELECT value FROM key_value WHERE key=?1", key));
     return value.has_value();
@@ -106,7 +106,6 @@ Result<RecoverySummary> merge_once(Connection& target, DatastoreInstance& source
 sqlite::SqlResult<std::string> copy_and_check(Connection& source, const std::filesystem::path& path) {
     HL_TRY_ASSIGN(auto destination, Connection::open(path, Access::Create));
     HL_TRY(source.copy_into(destination));
-    HL_TRY(clear_open_mark(destination));
     return quick_check_verdict(destination);
 }
 
@@ -118,7 +117,6 @@ Result<RecoverySummary> recover_history(const std::filesystem::path& target_path
                                         std::string_view source_key) {
     HL_TRY_ASSIGN(auto target,
                   Connection::open(target_path, Access::ReadWrite, kBusyTimeout).map_error(kRecoveryFailed));
-    keep_log_if_marked_open(target, target_path);
     const std::string marker = fmt::format("windows_recovery:{}", source_key);
     HL_TRY_ASSIGN(const bool is_merged, has_marker(target, marker).map_error(kRecoveryFailed));
     if (is_merged) return {};

@@ -1,6 +1,5 @@
 #include "hl-datastore/recovery.h"
 
-#include "hl-datastore/close_mark.h"
 #include "hl-datastore/fixture_test.h"
 
 namespace hl::datastore {
@@ -17,8 +16,7 @@ protected:
     void expect_target_unchanged() const {
         EXPECT_EQ(target.text("SELECT group_concat(name) FROM buckets"), "b");
         EXPECT_EQ(target.number("SELECT count(*) FROM events"), 2);
-        EXPECT_EQ(
-            target.number(fmt::format("SELECT count(*) FROM key_value WHERE key <> '{}'", kCloseMarkKey)), 0);
+        EXPECT_EQ(target.number("SELECT count(*) FROM key_value"), 0);
     }
 
     const test::LogCapture log;

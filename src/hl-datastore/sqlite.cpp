@@ -322,11 +322,6 @@ bool Connection::is_read_only() const {
     return sqlite3_db_readonly(handle_.get(), "main") == 1;
 }
 
-void Connection::keep_log_on_close(bool keep) {
-    int persist = keep ? 1 : 0;
-    static_cast<void>(sqlite3_file_control(handle_.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist));
-}
-
 SqlResult<> Connection::copy_into(Connection& destination) {
     sqlite3_backup* const backup =
         sqlite3_backup_init(destination.handle_.get(), "main", handle_.get(), "main");

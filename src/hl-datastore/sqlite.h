@@ -197,10 +197,6 @@ public:
     // SQLite opens a file that it may not write for reading only, and says nothing until the first write.
     [[nodiscard]] bool is_read_only() const;
 
-    // Whether closing the last connection leaves the write-ahead log in place, empty once it has been
-    // checkpointed, instead of removing it. No effect without one.
-    void keep_log_on_close(bool keep);
-
     // Replaces all that `destination` holds by a consistent copy, while others may go on writing the source.
     [[nodiscard]] SqlResult<> copy_into(Connection& destination);
 

@@ -43,7 +43,6 @@ Result<Connection> open_in_mode(DatastoreOpenMode mode, const std::filesystem::p
             if (auto refused = refuse_orphaned_log(path); !refused) {
                 return fail("Failed to create datastore: {}", refused.error());
             }
-            HL_TRY(refuse_database_without_its_log(path));
             return Connection::open(path, Access::Create)
                 .map_error(described_as("Failed to create datastore"))
                 .and_then([&](Connection connection) { return writable(std::move(connection), path); });

@@ -3,7 +3,6 @@
 #include <system_error>
 #include <utility>
 
-#include "hl-datastore/close_mark.h"
 #include "hl-datastore/integrity.h"
 #include "hl-datastore/log_targets.h"
 #include "hl-datastore/startup.h"
@@ -59,6 +58,24 @@ sqlite::SqlResult<> commit(WorkerState& state, bool may_keep) {
     if (connection.execute_batch("COMMIT")) return {};
     static_cast<void>(connection.execute_batch("ROLLBACK"));
     return committed;
+}
+
+// Leaves the whole database in its one file, which may then be copied.
+void checkpoint(sqlite::Connection& connection) {
+    std::int64_t busy = 0;
+    std::int64_t log = 0;
+    std::int64_t checkpointed = 0;
+    const auto ran = connection.query_row("PRAGMA wal_checkpoint(TRUNCATE)").and_then([&](const auto& row) {
+        return row.read_row(busy, log, checkpointed);
+    });
+    if (!ran) {
+        kWorkerLog.warn("WAL checkpoint on close failed: {}", ran.error());
+    } else if (busy != 0) {
+        kWorkerLog.warn("WAL checkpoint on close incomplete (busy={}, log={}, checkpointed={})", busy, log,
+                        checkpointed);
+    } else {
+        kWorkerLog.debug("Checkpointed WAL on close");
+    }
 }
 
 }  // namespace
@@ -137,12 +154,8 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::st
     StopPause waits(give_up);
     // A migration or an import that gives up is rolled back, and nobody has been told that it was done.
     HL_TRY_ASSIGN(auto connection, open_connection(mode_, path_, waits, start_wait_));
+    if (mode_ == DatastoreOpenMode::File) integrity_check_ = start_background_check(path_);
     HL_TRY_ASSIGN(auto store, prepare_store(connection, mode_, options_, waits, start_wait_));
-    if (mode_ == DatastoreOpenMode::File) {
-        // The check reads on a connection of its own, which would hold back the checkpoint of the mark.
-        mark_open(connection);
-        integrity_check_ = start_background_check(path_);
-    }
     connection.give_up_waiting_on(nullptr);
     WorkerState state{.store = std::move(store), .is_reader = mode_ == DatastoreOpenMode::Reader};
     load_privacy_filters(state.privacy_rules, connection);
@@ -214,11 +227,7 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::serve_transaction(WorkerStat
             // A running check would block the checkpoint, and as the last connection would leave the log
             // behind.
             integrity_check_ = {};
-            if (mode_ == DatastoreOpenMode::File) {
-                mark_closed(connection);
-            } else {
-                static_cast<void>(checkpoint(connection));
-            }
+            checkpoint(connection);
         }
         closed_ = true;
     }

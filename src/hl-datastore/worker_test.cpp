@@ -3,7 +3,6 @@
 #include <future>
 #include <thread>
 
-#include "hl-datastore/close_mark.h"
 #include "hl-datastore/fixture_test.h"
 #include "hl-datastore/worker.h"
 
@@ -412,9 +411,7 @@ TEST(Worker, EveryOperationServesSeveralThreadsAtOnce) {
     threads.clear();
     store.close();
     EXPECT_EQ(store.failed_commits(), 0);
-    EXPECT_EQ(file.number("SELECT count(*) FROM buckets") +
-                  file.number(fmt::format("SELECT count(*) FROM key_value WHERE key <> '{}'", kCloseMarkKey)),
-              0);
+    EXPECT_EQ(file.number("SELECT count(*) FROM buckets") + file.number("SELECT count(*) FROM key_value"), 0);
 }
 
 TEST(Worker, ServesManyThreadsAndAnswersAllOfThemWhenItCloses) {

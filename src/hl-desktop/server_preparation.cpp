@@ -185,10 +185,8 @@ Result<ServerSite, PreparationError> find_server_site(const UserConfig& user_con
                   check_database_path(server::database_file_path(args.profile), args).map_error(plain));
     HL_TRY_ASSIGN(server::DatabaseLock lock, lock_database(database, args));
     // Before the recovery, which may restore a database under that log, and the import, which may create one.
-    const auto refused = [&](const std::string& reason) { return cannot_open(database, reason); };
-    HL_TRY(datastore::refuse_orphaned_log(database).map_error(refused));
-    // Before the recovery, which would write into a file that lacks its last commits.
-    HL_TRY(datastore::refuse_database_without_its_log(database).map_error(refused));
+    HL_TRY(datastore::refuse_orphaned_log(database).map_error(
+        [&](const std::string& reason) { return cannot_open(database, reason); }));
     server::HLConfig config = server::load_server_config(args.profile);
     config.port = port;
     server::recover_database_history(database, args.profile);

@@ -1,6 +1,5 @@
 #include "hl-server/history_recovery.h"
 
-#include "hl-datastore/close_mark.h"
 #include "hl-datastore/recovery.h"
 #include "hl-platform/file_system.h"
 #include "hl-program/fatal.h"
@@ -62,7 +61,6 @@ Result<> merge_source(const fs::path& database, const fs::path& source_folder, s
 // The datastore turns the mark to 'done' after the import, which must then stay.
 sqlite::SqlResult<> mark_legacy_import_pending(const fs::path& database) {
     HL_TRY_ASSIGN(auto connection, sqlite::Connection::open(database, sqlite::Access::ReadWrite));
-    datastore::keep_log_if_marked_open(connection, database);
     return connection.execute_batch(
         "INSERT OR IGNORE INTO key_value(key, value, last_modified) VALUES ('windows_python_recovery', "
         "'pending', 0)");

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "hl-base/text.h"
-#include "hl-datastore/close_mark.h"
 #include "hl-datastore/sqlite.h"
 #include "hl-platform/file_system.h"
 #include "hl-sync/engine/bucket_names.h"
@@ -79,7 +78,6 @@ Result<> delete_and_shrink(const OwnStagingDb& staging, PruneOutcome& outcome) {
     const fs::path& path = staging.path;
     HL_TRY_ASSIGN(
         auto db, blaming(path, sqlite::Connection::open(path, sqlite::Access::ReadWrite, kPruneBusyTimeout)));
-    datastore::keep_log_if_marked_open(db, path);
     HL_TRY(blaming(path, delete_buckets(db, staging.re_exported, outcome)));
 
     HL_TRY_ASSIGN(const bool pending, blaming(path, is_vacuum_pending(db)));
