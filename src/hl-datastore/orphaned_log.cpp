@@ -16,11 +16,13 @@ Result<> refuse_orphaned_log(const std::filesystem::path& database) {
     if (!opened) return {};
     const auto size = opened->size();
     if (!size || *size == 0) return {};
+    // The log is replayed over whatever file stands under the name: one that a server has written since it
+    // was moved would lose those writes.
     return fail(
         "it is missing, but its write-ahead log {} is not empty: it holds writes of a database that was "
-        "moved "
-        "or removed, which a new database would throw away. Put that database back as {} and start again; "
-        "to start afresh without those writes, move {} away first",
+        "moved or removed, which a new database would throw away. Put that database back as {} as it was "
+        "moved, before any program wrote to it elsewhere, and start again; to start afresh without those "
+        "writes, move {} away first",
         log, file, log);
 }
 

@@ -456,8 +456,8 @@ TEST(DesktopDaemon, RefusesADatabaseThatIsMissingBesideALogThatHoldsItsWrites) {
                     fmt::format("Error: database {0} cannot be opened: it is missing, but its write-ahead "
                                 "log {1} is not empty: it holds writes of a database that was moved or "
                                 "removed, which a new database would throw away. Put that database back "
-                                "as {0} and start again; to start afresh without those writes, move {1} "
-                                "away first\n",
+                                "as {0} as it was moved, before any program wrote to it elsewhere, and "
+                                "start again; to start afresh without those writes, move {1} away first\n",
                                 database, log));
                 EXPECT_FALSE(platform::path_exists(database));
                 EXPECT_EQ(must(platform::read_file(log)), written);
