@@ -24,4 +24,13 @@ HttpReply post_event(std::uint16_t port, int second) {
     return http_post(port, "/api/0/buckets/window/events", "[" + event_at(second) + "]");
 }
 
+LostBatch lose_a_batch(std::uint32_t process, std::uint16_t port, const std::filesystem::path& log) {
+    limit_file_size(process, std::filesystem::file_size(log));
+    LostBatch batch;
+    while (batch.answered <= 101 && post_event(port, batch.answered).status == 200) ++batch.answered;
+    batch.refused = post_event(port, batch.answered);
+    limit_file_size(process, std::nullopt);
+    return batch;
+}
+
 }  // namespace hl::test

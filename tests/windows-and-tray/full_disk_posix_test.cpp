@@ -18,11 +18,9 @@ void expect_lost_writes_told(const VirtualDesktop& desktop, Arguments arguments)
         http_post(port, "/api/0/buckets/window", R"({"type":"currentwindow","client":"c","hostname":"h"})")
             .status,
         200);
-    limit_file_size(app.id(), std::filesystem::file_size(desktop.home().server_dir() / "sqlite.db-wal"));
-    int second = 0;
-    while (second <= 101 && post_event(port, second).status == 200) ++second;
-    EXPECT_EQ(post_event(port, second).status, 500);
-    limit_file_size(app.id(), std::nullopt);
+    const LostBatch lost = lose_a_batch(app.id(), port, desktop.home().server_dir() / "sqlite.db-wal");
+    EXPECT_EQ(lost.refused.status, 500);
+    const int second = lost.answered;
 
     const Outcome outcome = app.stop();
     EXPECT_EQ(outcome.exit_code, 1U);

@@ -118,11 +118,9 @@ TEST_F(Update, RestartsAfterAStopThatLostWritesItHadAnswered) {
         http_post(port, "/api/0/buckets/window", R"({"type":"currentwindow","client":"c","hostname":"h"})")
             .status,
         200);
-    limit_file_size(app.id(), std::filesystem::file_size(desktop.home().server_dir() / "sqlite.db-wal"));
-    int second = 0;
-    while (second <= 101 && post_event(port, second).status == 200) ++second;
-    ASSERT_EQ(post_event(port, second).status, 500);
-    limit_file_size(app.id(), std::nullopt);
+    const LostBatch lost = lose_a_batch(app.id(), port, desktop.home().server_dir() / "sqlite.db-wal");
+    ASSERT_EQ(lost.refused.status, 500);
+    const int second = lost.answered;
 
     desktop.press(kProgressWindow, "Return");
     ASSERT_TRUE(eventually([&] {
