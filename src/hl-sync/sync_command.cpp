@@ -3,6 +3,7 @@
 #include "hl-base/text.h"
 #include "hl-platform/file_system.h"
 #include "hl-platform/path.h"
+#include "hl-sync/engine/databases.h"
 #include "hl-sync/engine/pass.h"
 #include "hl-sync/folder/discovery.h"
 #include "hl-sync/folder/paths.h"
@@ -70,6 +71,21 @@ Result<> check_sync_db_is_read(const HlClient& client, const SyncSpec& spec) {
     return fail("Sync db path is not among the databases that a pass finds: {}", *spec.path_db);
 }
 
+// The user named one file, and a pull that read nothing of it must not pass for one that did. A peer that a
+// pass finds for itself is only skipped for its version, which is that device's good right. A file that does
+// not open at all fails the pass itself.
+Result<> check_sync_db_is_readable(const SyncSpec& spec, SyncMode mode) {
+    if (!spec.path_db || mode == SyncMode::Push) return {};
+    Result<PeerDbOpen> opened = open_peer_db_readonly(*spec.path_db);
+    if (!opened) return {};
+    if (const auto* version = std::get_if<Incompatible>(&*opened)) {
+        return fail("Sync db path is not a database that this version can read: {}: {}", *spec.path_db,
+                    version->message);
+    }
+    std::get<DatabaseAccess>(*opened).close();
+    return {};
+}
+
 }  // namespace
 
 Result<> pull_then_push(const HlClient& client, const fs::path& sync_dir, const NameList& hosts) {
@@ -117,6 +133,7 @@ Result<SyncSpec> make_sync_spec(const fs::path& sync_dir, const PassOptions& opt
 
 Result<> run_recorded_pass(const HlClient& client, const SyncSpec& spec, SyncMode mode) {
     HL_TRY(check_sync_db_is_read(client, spec));
+    HL_TRY(check_sync_db_is_readable(spec, mode));
     return run_sync_pass(client, spec, mode).map(record);
 }
 

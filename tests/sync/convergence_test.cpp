@@ -89,6 +89,43 @@ TEST_F(Convergence, ThePlainCommandPullsByHostFolder) {
     EXPECT_THAT(run(laptop.command({"sync"})).err, StartsWith("Error: \"all 1 peers failed; last error: "));
 }
 
+// A peer that moved to another version, or whose file is still empty, is that device's own affair: this one
+// goes on pulling the others and pushing its own history.
+TEST_F(Convergence, ThePlainCommandSkipsAPeerThatThisVersionCannotReadAndStillPushes) {
+    laptop.record("own", {span(0, 1)});
+    const fs::path other = shared / "other" / "newer" / "sync.db";
+    const struct {
+        const char* kind;
+        std::function<void()> put;
+    } unreadable[] = {
+        {"version 7", [&] { put_history(other, {1}), run_sql(other, "PRAGMA user_version = 7"); }},
+        {"version 3", [&] { put_history(other, {1}), run_sql(other, "PRAGMA user_version = 3"); }},
+        {"empty", [&] { put_file(other); }},
+    };
+    for (const auto& [kind, put] : unreadable) {
+        for (const bool beside_readable : {false, true}) {
+            const std::string hosts = beside_readable ? "other,one" : "other";
+            for (const Arguments& command : {Arguments{"sync"}, Arguments{"sync", "--host", hosts}}) {
+                must(platform::remove_tree(shared));
+                put();
+                if (beside_readable) put_history(shared / "one" / "peer" / "sync.db", {1});
+                const Outcome outcome = run(laptop.command(command));
+                const std::string what = fmt::format("{} {}\n{}", kind, fmt::join(command, " "), outcome.err);
+                EXPECT_EQ(outcome.exit_code, 0U) << what;
+                EXPECT_THAT(
+                    outcome.out,
+                    HasSubstr(beside_readable ? "from 1/2 peers (1 skipped, 0 failed); pushed 1 events\n"
+                                              : "from 0/1 peers (1 skipped, 0 failed); pushed 1 events\n"))
+                    << what;
+                EXPECT_THAT(laptop.hl_sync({"status"}),
+                            HasSubstr("other / newer  skipped  incompatible database version: "))
+                    << what;
+            }
+        }
+    }
+    EXPECT_THAT(laptop.buckets(), ElementsAre("own", "window-synced-from-host"));
+}
+
 // Passes each request on to the device's server, and calls `then` once the server has answered it.
 std::unique_ptr<FakeServer> relay_to(Device& device, std::function<void(const SeenRequest&)> then) {
     return std::make_unique<FakeServer>([&device, then = std::move(then)](const SeenRequest& request) {

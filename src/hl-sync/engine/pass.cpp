@@ -66,17 +66,15 @@ private:
 
     Result<> open_peers() {
         std::vector<std::string> errors;
-        std::optional<std::string> incompatible;
         for (const RemoteDb& db : selection_.selected) {
             Result<PeerDbOpen> opened = open_peer_db_readonly(db.path);
             if (!opened) {
                 kSyncLog.warn("Skipping unreadable peer db {}: {}", db.path, opened.error());
                 report_.peers.push_back(peer_report(db, PeerOutcome::failed(opened.error())));
                 errors.push_back(opened.error());
-            } else if (const auto* version = std::get_if<Incompatible>(&*opened)) {
-                incompatible = version->message;
+            } else if (const auto* incompatible = std::get_if<Incompatible>(&*opened)) {
                 report_.peers.push_back(peer_report(
-                    db, PeerOutcome::skipped("incompatible database version: " + version->message)));
+                    db, PeerOutcome::skipped("incompatible database version: " + incompatible->message)));
             } else {
                 peers_.push_back({db, std::get<DatabaseAccess>(std::move(*opened))});
             }
@@ -84,11 +82,6 @@ private:
         if (peers_.empty() && !errors.empty()) {
             return fail("all {} discovered peers failed to open; last error: {}", errors.size(),
                         errors.back());
-        }
-        // The user named one file, and a pass that read nothing of it must not pass for one that did.
-        if (spec_.path_db && peers_.empty() && incompatible) {
-            return fail("Sync db path is not a database that this version can read: {}: {}", *spec_.path_db,
-                        *incompatible);
         }
 
         std::vector<std::string> descriptions;
