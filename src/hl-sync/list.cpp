@@ -31,6 +31,7 @@ Result<> run_list(const client::HlClient& client, const std::filesystem::path& s
 
     HL_TRY_ASSIGN(const PeerSelection remotes, find_remotes(sync_dir, info.device_id));
     kSyncLog.info("Found remotes: {}", quoted_list(paths_of(remotes.selected)));
+    HL_TRY(require_readable_together(sync_dir, info.device_id, remotes.selected));
     for (const RemoteDb& db : remotes.selected) {
         HL_TRY_ASSIGN(PeerDbOpen opened, open_peer_db_readonly(db.path));
         if (auto* peer = std::get_if<DatabaseAccess>(&opened)) databases.push_back(std::move(*peer));

@@ -65,6 +65,7 @@ private:
     }
 
     Result<> open_peers() {
+        HL_TRY(require_readable_together(spec_.path, device_id_, selection_.selected));
         std::vector<std::string> errors;
         for (const RemoteDb& db : selection_.selected) {
             Result<PeerDbOpen> opened = open_peer_db_readonly(db.path);

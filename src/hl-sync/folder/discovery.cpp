@@ -51,41 +51,87 @@ void warn_of_copies(const RemoteDb& kept, std::span<const RemoteDb> others) {
               kept.device_id, others.size() + 1, kept.path, kept.size, quoted_list(descriptions));
 }
 
+struct OwnFile {
+    fs::path path;
+    platform::FileIdentity identity;
+};
+
+std::optional<platform::FileIdentity> known_identity(const fs::path& file, const IdentityOf& identity_of) {
+    auto identity = identity_of(file);
+    return identity ? *identity : std::nullopt;
+}
+
 // The files of this device's own folders in both layouts, by identity, so that a link or another name of one
 // is known too.
-std::vector<platform::FileIdentity> own_files(const fs::path& sync_dir, std::string_view own_device_id) {
+std::vector<OwnFile> own_files(const fs::path& sync_dir, std::string_view own_device_id,
+                               const IdentityOf& identity_of) {
     const fs::path own = platform::path_from_utf8(own_device_id);
     std::vector<fs::path> own_dirs = {sync_dir / own};
     for (const fs::path& host_dir : platform::list_folder(sync_dir).value_or(std::vector<fs::path>())) {
         own_dirs.push_back(host_dir / own);
     }
-    std::vector<platform::FileIdentity> identities;
+    std::vector<OwnFile> files;
     for (const fs::path& dir : own_dirs) {
         for (const fs::path& file : platform::list_folder(dir).value_or(std::vector<fs::path>())) {
             if (!has_db_extension(file)) continue;
             // A file whose identity the system cannot tell is known by its folder alone.
-            if (auto identity = platform::file_identity(file); identity && *identity) {
-                identities.push_back(**identity);
-            }
+            if (auto identity = known_identity(file, identity_of)) files.push_back({file, *identity});
         }
     }
-    return identities;
+    return files;
 }
 
-bool is_own(const fs::path& file, std::string_view own_device_id,
-            std::span<const platform::FileIdentity> own_identities) {
-    const auto identity = platform::file_identity(file);
-    if (identity && *identity && std::ranges::find(own_identities, **identity) != own_identities.end())
-        return true;
+std::optional<fs::file_time_type> modified_at(const fs::path& file) {
+    std::error_code error;
+    const fs::file_time_type time = fs::last_write_time(file, error);
+    if (error) return std::nullopt;
+    return time;
+}
+
+// Two names of one file show one size and one time of the last write. A file system that gives two files one
+// identity, as a view over several others that passes their file numbers through does, shows each file's own.
+bool look_alike(const fs::path& a, const fs::path& b) {
+    return size_of(a) == size_of(b) && modified_at(a) == modified_at(b);
+}
+
+// SQLite shares its locks, and the index of a write-ahead log, between the files that have one identity, and
+// so reads one file for the other.
+std::string indistinct(const fs::path& file, std::string_view whose, const fs::path& other) {
+    return fmt::format(
+        "{} and {}{} are two files that the file system gives one identity (device and file number), and one "
+        "process cannot read both: see the sync folder through a file system that tells them apart",
+        file, whose, other);
+}
+
+// Whether two names with one identity lead to one file. The record of its writer is read last, since SQLite
+// may read the one file for the other.
+bool is_same_file(const fs::path& a, const fs::path& b) {
+    if (!look_alike(a, b)) return false;
+    const std::optional<std::string> writer = recorded_device_id(a);
+    return !writer || writer == recorded_device_id(b);
+}
+
+const OwnFile* own_file_like(const fs::path& file, std::span<const OwnFile> own,
+                             const IdentityOf& identity_of) {
+    const std::optional<platform::FileIdentity> identity = known_identity(file, identity_of);
+    const auto same = identity ? std::ranges::find(own, *identity, &OwnFile::identity) : own.end();
+    return same == own.end() ? nullptr : &*same;
+}
+
+// A file that only shares the identity of one of this device's is another device's: the record of its writer
+// says whose it is.
+bool is_own(const fs::path& file, std::string_view own_device_id, std::span<const OwnFile> own,
+            const IdentityOf& identity_of) {
+    if (const OwnFile* same = own_file_like(file, own, identity_of)) return is_same_file(file, same->path);
     return recorded_device_id(file) == own_device_id;
 }
 
 // Pulled, this device's own history would come back to it as a peer's, and doubled.
 void drop_own_databases(std::vector<RemoteDb>& found, const fs::path& sync_dir,
-                        std::string_view own_device_id) {
-    const std::vector<platform::FileIdentity> identities = own_files(sync_dir, own_device_id);
+                        std::string_view own_device_id, const IdentityOf& identity_of) {
+    const std::vector<OwnFile> own = own_files(sync_dir, own_device_id, identity_of);
     std::erase_if(found, [&](const RemoteDb& db) {
-        if (!is_own(db.path, own_device_id, identities)) return false;
+        if (!is_own(db.path, own_device_id, own, identity_of)) return false;
         kLog.warn(
             "Skipping {}: it is a database of this device ({}) under another name, which a pass does not "
             "pull",
@@ -97,7 +143,29 @@ void drop_own_databases(std::vector<RemoteDb>& found, const fs::path& sync_dir,
 }  // namespace
 
 bool is_own_database(const fs::path& sync_dir, std::string_view own_device_id, const fs::path& file) {
-    return is_own(file, own_device_id, own_files(sync_dir, own_device_id));
+    const IdentityOf identity_of = platform::file_identity;
+    return is_own(file, own_device_id, own_files(sync_dir, own_device_id, identity_of), identity_of);
+}
+
+Result<> require_readable_together(const fs::path& sync_dir, std::string_view own_device_id,
+                                   std::span<const RemoteDb> selected, const IdentityOf& identity_of) {
+    const std::vector<OwnFile> own = own_files(sync_dir, own_device_id, identity_of);
+    std::vector<std::pair<platform::FileIdentity, fs::path>> seen;
+    for (const RemoteDb& db : selected) {
+        const OwnFile* same = own_file_like(db.path, own, identity_of);
+        if (same && !is_same_file(db.path, same->path)) {
+            return fail(indistinct(db.path, "this device's own ", same->path));
+        }
+        const std::optional<platform::FileIdentity> identity = known_identity(db.path, identity_of);
+        if (!identity) continue;
+        for (const auto& [earlier_identity, earlier] : seen) {
+            if (earlier_identity == *identity && !is_same_file(earlier, db.path)) {
+                return fail(indistinct(earlier, "", db.path));
+            }
+        }
+        seen.emplace_back(*identity, db.path);
+    }
+    return {};
 }
 
 Result<std::vector<RemoteDb>> list_remote_dbs(const fs::path& sync_dir) {
@@ -117,7 +185,7 @@ Result<std::vector<RemoteDb>> list_remote_dbs(const fs::path& sync_dir) {
 }
 
 Result<PeerSelection> find_remotes(const fs::path& folder, std::string_view own_device_id,
-                                   const std::optional<fs::path>& only_under) {
+                                   const std::optional<fs::path>& only_under, const IdentityOf& identity_of) {
     std::vector<RemoteDb> found;
     HL_TRY_ASSIGN(const auto device_dirs, error_as_text(platform::list_folder(folder)));
     for (const fs::path& device_dir : device_dirs) {
@@ -127,15 +195,16 @@ Result<PeerSelection> find_remotes(const fs::path& folder, std::string_view own_
             if (!only_under || path_below(*only_under, file)) found.push_back(remote_db_from_path(file));
         }
     }
-    drop_own_databases(found, folder, own_device_id);
+    drop_own_databases(found, folder, own_device_id, identity_of);
     return pick_db_per_device(std::move(found));
 }
 
-Result<PeerSelection> find_all_peers(const fs::path& sync_dir, std::string_view own_device_id) {
+Result<PeerSelection> find_all_peers(const fs::path& sync_dir, std::string_view own_device_id,
+                                     const IdentityOf& identity_of) {
     HL_TRY_ASSIGN(std::vector<RemoteDb> found, list_remote_dbs(sync_dir));
     std::erase_if(found, [&](const RemoteDb& db) { return db.device_id == own_device_id; });
-    drop_own_databases(found, sync_dir, own_device_id);
-    HL_TRY_ASSIGN(const PeerSelection two_level, find_remotes(sync_dir, own_device_id));
+    drop_own_databases(found, sync_dir, own_device_id, identity_of);
+    HL_TRY_ASSIGN(const PeerSelection two_level, find_remotes(sync_dir, own_device_id, {}, identity_of));
     found.insert(found.end(), two_level.selected.begin(), two_level.selected.end());
     for (const SkippedDb& skipped : two_level.skipped) found.push_back(skipped.db);
     return pick_db_per_device(std::move(found));

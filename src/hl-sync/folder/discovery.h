@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "hl-base/result.h"
+#include "hl-platform/file_system.h"
 
 namespace hl::sync {
 
@@ -39,6 +41,10 @@ struct PeerSelection {
 // The 3-level databases of all devices, this one included. A folder that does not exist has none.
 [[nodiscard]] Result<std::vector<RemoteDb>> list_remote_dbs(const std::filesystem::path& sync_dir);
 
+// What tells files apart, so that a test can give what a file system that repeats identities gives.
+using IdentityOf =
+    std::function<platform::IoResult<std::optional<platform::FileIdentity>>(const std::filesystem::path&)>;
+
 // Whether the file is one of this device's databases, under any name: one of its own folders, or a copy of
 // one, which records the device that wrote it.
 [[nodiscard]] bool is_own_database(const std::filesystem::path& sync_dir, std::string_view own_device_id,
@@ -47,11 +53,20 @@ struct PeerSelection {
 // The 2-level databases of the other devices.
 [[nodiscard]] Result<PeerSelection> find_remotes(const std::filesystem::path& folder,
                                                  std::string_view own_device_id,
-                                                 const std::optional<std::filesystem::path>& only_under = {});
+                                                 const std::optional<std::filesystem::path>& only_under = {},
+                                                 const IdentityOf& identity_of = platform::file_identity);
 
 // The other devices' databases in both layouts.
 [[nodiscard]] Result<PeerSelection> find_all_peers(const std::filesystem::path& sync_dir,
-                                                   std::string_view own_device_id);
+                                                   std::string_view own_device_id,
+                                                   const IdentityOf& identity_of = platform::file_identity);
+
+// Fails where one of the databases has the identity of one of this device's, or of another among them, and is
+// yet another file, as on a file system that repeats identities: SQLite cannot hold both in one process.
+[[nodiscard]] Result<> require_readable_together(const std::filesystem::path& sync_dir,
+                                                 std::string_view own_device_id,
+                                                 std::span<const RemoteDb> selected,
+                                                 const IdentityOf& identity_of = platform::file_identity);
 
 // The databases in the device folders of one host folder.
 [[nodiscard]] Result<std::vector<RemoteDb>> find_host_db_files(const std::filesystem::path& host_dir);

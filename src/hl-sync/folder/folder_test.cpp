@@ -96,6 +96,65 @@ TEST_F(SyncFolder, KeepsTheLargestCurrentDatabaseOfEachDevice) {
               1U);
 }
 
+// A view over several file systems, each device folder one of them, may pass their file numbers through: the
+// "sync.db" of each device is then the same file by its identity, and SQLite takes it for one.
+TEST_F(SyncFolder, AFileSystemThatRepeatsIdentitiesNeitherHidesAPeerNorHasItReadBesideItsTwin) {
+    const auto put_database = [&](std::string_view name, std::string_view writer) {
+        add(fmt::format("{}/", fs::path(name).parent_path().generic_string()));
+        const auto store = datastore::DatastoreHandle::open(path(name));
+        must(store.set_key_value_commit(kWriterDeviceKey, writer));
+        store.close();
+    };
+    put_database("this-device/sync.db", "this-device");
+    put_database("peer/sync.db", "peer");
+    put_database("h/other/sync.db", "other");
+    put_database("h/third/sync.db", "third");
+    const auto repeating = [&](const std::vector<std::string>& twins) -> IdentityOf {
+        return
+            [this, twins](const fs::path& file) -> platform::IoResult<std::optional<platform::FileIdentity>> {
+                for (const std::string& twin : twins) {
+                    if (file == path(twin)) return platform::FileIdentity{.device = 7, .file = 2};
+                }
+                return platform::file_identity(file);
+            };
+    };
+    const std::string own_twin =
+        " and this device's own ~/this-device/sync.db are two files that the file system gives one identity "
+        "(device "
+        "and file number), and one process cannot read both: see the sync folder through a file system that "
+        "tells them apart";
+    const struct {
+        std::vector<std::string> twins;
+        std::string refusal;
+    } cases[] = {
+        {{}, ""},
+        {{"this-device/sync.db", "peer/sync.db"}, "~/peer/sync.db" + own_twin},
+        {{"this-device/sync.db", "h/other/sync.db"}, "~/h/other/sync.db" + own_twin},
+        {{"h/other/sync.db", "peer/sync.db"},
+         "~/h/other/sync.db and ~/peer/sync.db are two files that the file system gives one identity"},
+    };
+    for (const auto& [twins, refusal] : cases) {
+        const IdentityOf identity_of = repeating(twins);
+        const PeerSelection selection = must(find_all_peers(root, "this-device", identity_of));
+        EXPECT_THAT(brief(selection.selected),
+                    ElementsAre("~/h/other/sync.db", "~/h/third/sync.db", "~/peer/sync.db"));
+        const Result<> readable =
+            require_readable_together(root, "this-device", selection.selected, identity_of);
+        if (refusal.empty()) {
+            EXPECT_TRUE(readable) << error_of(readable);
+        } else {
+            EXPECT_THAT(brief(error_of(readable)), StartsWith(refusal));
+        }
+    }
+
+    // Only the record of its writer tells this one from this device's file, whose size and time it shares.
+    fs::last_write_time(path("peer/sync.db"), fs::last_write_time(path("this-device/sync.db")));
+    ASSERT_EQ(size_of(path("peer/sync.db")), size_of(path("this-device/sync.db")));
+    EXPECT_THAT(
+        brief(must(find_remotes(root, "this-device", std::nullopt, repeating(cases[1].twins))).selected),
+        ElementsAre("~/peer/sync.db"));
+}
+
 TEST_F(SyncFolder, AnEmptySelectionIsExplainedByAllThatTheFolderHolds) {
     const std::string heading =
         "Found 0 remote db files to pull from ~. Zero peers in a configured sync dir is usually a layout or "
