@@ -8,7 +8,6 @@ namespace hl::client {
 namespace {
 
 using namespace test;
-using ::testing::StartsWith;
 
 class NotifyRequests : public ::testing::Test {
 protected:

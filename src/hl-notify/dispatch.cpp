@@ -39,6 +39,8 @@ NotifyResult<bool> wait_for_server(Clock& clock, const client::NotifyClient& cli
         if (answered) return true;
         const Error error = answered.error();
         if (command != NotifyCommand::Start) return fail(error);
+        // Also one that came while the last attempt was under way.
+        if (clock.shutting_down()) return false;
         if (attempt == kStartupAttempts) {
             return fail(
                 error.within(fmt::format("Horalog server unavailable after {} startup attempts", attempt)));
