@@ -22,6 +22,20 @@ ClientResult<T> read_as(const ClientResult<Response>& response) {
     return read_reply(response, ClientError::Kind::Body, json::from_text<T>);
 }
 
+// An error object is no list of results: the user needs what the server said, not that the reply did not
+// read.
+ClientResult<json::Array> read_query_results(const ClientResult<Response>& response) {
+    if (!response) return fail(response.error());
+    const auto status = error_for_status(*response);
+    if (status) return read_as<json::Array>(response);
+    std::string cause =
+        fmt::format("the server answered {} {}", status.error().status, status.error().reason);
+    const auto error = json::from_text<json::Value>(response->body.value_or(""));
+    const json::Value* message = error ? error->find("message") : nullptr;
+    if (message != nullptr && message->as_string() != nullptr) cause += ": " + *message->as_string();
+    return fail(ClientError{.kind = ClientError::Kind::Decode, .cause = std::move(cause)});
+}
+
 }  // namespace
 
 const std::string& NotifyClient::host_name() const {
@@ -45,7 +59,7 @@ ClientResult<json::Array> NotifyClient::query(std::string_view program,
     out.begin_object().member("query", split(program, "\n")).key("timeperiods").begin_array();
     for (const TimeInterval& period : periods) out.value(format_time_interval(period));
     out.end_array().end_object();
-    return read_as<json::Array>(connection_->send(request));
+    return read_query_results(connection_->send(request));
 }
 
 ClientResult<> NotifyClient::create_bucket(std::string_view bucket_id, std::string_view type) const {

@@ -8,7 +8,6 @@ namespace hl::client {
 namespace {
 
 using namespace test;
-using ::testing::StartsWith;
 
 class NotifyRequests : public ::testing::Test {
 protected:
@@ -33,13 +32,13 @@ TEST_F(NotifyRequests, SendAProgramLineByLine) {
               R"("timeperiods":["2024-05-01T04:00:00.001500+00:00/2024-05-02T04:00:00+00:00"]})");
 }
 
-TEST_F(NotifyRequests, HeedAnErrorStatusOnlyForASetting) {
+TEST_F(NotifyRequests, HeedAnErrorStatusOnlyForASettingAndAQuery) {
     const FakeServer server([](const SeenRequest&) { return json_reply(R"({"message":"No key"})", 401); });
     const NotifyClient client = connect(server);
 
     EXPECT_EQ(error_of(client.get_setting("classes")).status, 401);
-    EXPECT_THAT(error_of(client.query("", {})).text_with_cause(),
-                StartsWith("error decoding response body: invalid type: map, expected a sequence"));
+    EXPECT_EQ(error_of(client.query("", {})).text_with_cause(),
+              "error decoding response body: the server answered 401 Unauthorized: No key");
     must(client.heartbeat("b", {}, 10));
     must(client.create_bucket("b", "t"));
 
@@ -47,6 +46,24 @@ TEST_F(NotifyRequests, HeedAnErrorStatusOnlyForASetting) {
               fmt::format(R"({{"id":"b","type":"t","client":"me","hostname":"{}","created":null,"data":{{}},)"
                           R"("metadata":{{"start":null,"end":null}},"events":null,"last_updated":null}})",
                           client.host_name()));
+}
+
+// A refusal tells what it can, and a list with an error status is still a refusal.
+TEST_F(NotifyRequests, TellWhyTheServerRefusedAQuery) {
+    const std::pair<http::Response, std::string> cases[] = {
+        {json_reply(R"({"message":"There's no bucket named hl-watcher-window_h"})", 500),
+         "the server answered 500 Internal Server Error: There's no bucket named hl-watcher-window_h"},
+        {json_reply(R"({"message":7})", 400), "the server answered 400 Bad Request"},
+        {json_reply("[1]", 503), "the server answered 503 Service Unavailable"},
+        {json_reply("not JSON", 404), "the server answered 404 Not Found"},
+        {json_reply(R"({"message":"x"})", 200), "invalid type: map, expected a sequence at line 1 column 0"},
+    };
+    for (const auto& [reply, cause] : cases) {
+        const FakeServer server([&](const SeenRequest&) { return reply; });
+        const ClientError error = error_of(connect(server).query("", {}));
+        EXPECT_EQ(std::tie(error.kind, error.cause), std::tuple(ClientError::Kind::Decode, cause))
+            << reply.body;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "hl-notify/dispatch.h"
 
+#include <optional>
+
 #include "client/connection.h"
 #include "hl-notify/checkin.h"
 #include "hl-notify/config.h"
@@ -30,36 +32,42 @@ NotifyResult<> run_checkin(const Cli& cli, const Clock& clock, const client::Not
 
 }  // namespace
 
-NotifyResult<> wait_for_server(Clock& clock, const client::NotifyClient& client, NotifyCommand command) {
+NotifyResult<bool> wait_for_server(Clock& clock, const client::NotifyClient& client, NotifyCommand command) {
     std::chrono::seconds delay(1);
     for (int attempt = 1;; ++attempt, delay *= 2) {
         const auto answered = client.get_info();
-        if (answered) return {};
+        if (answered) return true;
         const Error error = answered.error();
         if (command != NotifyCommand::Start) return fail(error);
+        // Also one that came while the last attempt was under way.
+        if (clock.shutting_down()) return false;
         if (attempt == kStartupAttempts) {
             return fail(
                 error.within(fmt::format("Horalog server unavailable after {} startup attempts", attempt)));
         }
         kLog.warn("Horalog server not ready (attempt {}/{}): {}; retrying in {}s", attempt, kStartupAttempts,
                   error, delay.count());
-        if (!clock.wait(delay)) return fail(error);
+        if (!clock.wait(delay)) return false;
     }
 }
 
 NotifyResult<> load_config_and_dispatch(const Cli& cli) {
     HL_TRY_ASSIGN(auto local_config, load_or_create_config(cli.config.value_or(default_config_path())));
     HL_TRY_ASSIGN(const client::NotifyClient client, create_client(cli));
-    SystemClock clock;
-    HL_TRY(wait_for_server(clock, client, cli.command));
+    // A checkin has no orderly stop: it ends at once.
+    std::optional<StopRequests> stops;
+    if (cli.command == NotifyCommand::Start) stops.emplace();
+    SystemClock clock(stops ? stops->token() : std::stop_token());
+    HL_TRY_ASSIGN(const bool answered, wait_for_server(clock, client, cli.command));
+    if (!answered) return {};
 
     const NotificationConfig config = apply_server_config(client, std::move(local_config));
     if (!config.enabled) {
         kLog.info("Notifications disabled; set enabled = true in hl-notify settings to opt in");
         return {};
     }
-    if (cli.command != NotifyCommand::Start) return run_checkin(cli, clock, client);
-    run_service(client, config, cli.output_only);
+    if (!stops) return run_checkin(cli, clock, client);
+    run_service(client, config, cli.output_only, *stops);
     return {};
 }
 

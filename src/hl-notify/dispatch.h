@@ -12,8 +12,8 @@ namespace hl::notify {
 [[nodiscard]] NotifyResult<> load_config_and_dispatch(const Cli& cli);
 
 // The service may be started before the server, so it tries five times over fifteen seconds. A checkin tries
-// once.
-[[nodiscard]] NotifyResult<> wait_for_server(Clock& clock, const client::NotifyClient& client,
-                                             NotifyCommand command);
+// once. True once the server has answered; false when the clock's shutdown came first.
+[[nodiscard]] NotifyResult<bool> wait_for_server(Clock& clock, const client::NotifyClient& client,
+                                                 NotifyCommand command);
 
 }  // namespace hl::notify

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "hl-base/bounded_log.h"
 #include "hl-base/json_reader.h"
 #include "hl-base/utf8.h"
 #include "hl-http/headers.h"
@@ -34,58 +35,21 @@ http::Response reply(int status, std::string text) {
     return http::make_response(status, "text/plain; charset=UTF-8", std::move(text));
 }
 
-// A page that loops its requests must not fill the disk with their refusals: the first is logged, and after
-// it one a minute at most, with the number that went unlogged in between.
-class RefusalLog {
-public:
-    explicit RefusalLog(const Clock& clock) : clock_(clock) {}
-    // The endpoint is let go when it stops: what it has counted since its last line would be lost with it.
-    ~RefusalLog() { log_unlogged(); }
-    RefusalLog(const RefusalLog&) = delete;
-    RefusalLog& operator=(const RefusalLog&) = delete;
-
-    template <class... Args>
-    void warn(fmt::format_string<Args...> format, Args&&... args) {
-        const std::lock_guard lock(mutex_);
-        const Duration now = clock_.uptime();
-        if (last_logged_ && now - *last_logged_ < kRefusalLogSpacing) {
-            ++unlogged_;
-            return;
-        }
-        log_unlogged();
-        kLog.warn(format, std::forward<Args>(args)...);
-        last_logged_ = now;
-    }
-
-private:
-    void log_unlogged() {
-        if (unlogged_ > 0) kLog.warn("{} more refused requests were not logged", unlogged_);
-        unlogged_ = 0;
-    }
-
-    static constexpr Duration kRefusalLogSpacing = std::chrono::minutes(1);
-
-    const Clock& clock_;
-    std::mutex mutex_;
-    std::optional<Duration> last_logged_;
-    std::uint64_t unlogged_ = 0;
-};
-
 // Any web page that the user visits can post here, since a simple cross-origin request is sent without
 // asking; the browser then names the page in Origin. A page that has pointed a name of its own at 127.0.0.1
 // carries that name in Host. Programs of this computer send neither. None when the request may go on.
-std::optional<http::Response> refusal(const http::Request& request, RefusalLog& log) {
+std::optional<http::Response> refusal(const http::Request& request, log::SpacedLog& refusals) {
     if (const auto origin = request.headers.find("Origin")) {
-        log.warn("Refused a notification from a web page (Origin '{}')", *origin);
+        refusals.log("Refused a notification from a web page (Origin '{}')", log::quoted_part(*origin));
         return reply(403, "Forbidden");
     }
     if (!request.headers.find("Host") && !request.is_http_1_0) {
-        log.warn("Missing 'Host' header, denying request");
+        refusals.log("Missing 'Host' header, denying request");
         return reply(400, "Bad Request");
     }
     if (const auto host =
             http::foreign_host(request, [](std::string_view name) { return http::is_loopback_host(name); })) {
-        log.warn("Host header '{}' not allowed, denying request", *host);
+        refusals.log("Host header '{}' not allowed, denying request", log::quoted_part(*host));
         return reply(403, "Forbidden");
     }
     return std::nullopt;
@@ -100,19 +64,21 @@ Result<std::string> read_text(http::Request& request) {
 
 class Endpoint {
 public:
-    Endpoint(NotificationQueue& queue, const Clock& clock) : queue_(queue), refusals_(clock) {}
+    Endpoint(NotificationQueue& queue, const Clock& clock)
+        : queue_(queue),
+          refusals_(kLog, log::Level::Warn, "refused requests", [&clock] { return clock.uptime(); }) {}
 
     http::Response handle(http::Request& request) {
         if (auto refused = refusal(request, refusals_)) return std::move(*refused);
         if (request.method != "POST" || request.target.path() != "/notify") return reply(404, "Not Found");
         const auto text = read_text(request);
         if (!text) {
-            kLog.warn("Failed to read request body: {}", text.error());
+            refusals_.log("Failed to read request body: {}", text.error());
             return reply(400, "Failed to read body");
         }
         const auto wanted = json::from_text<NotificationRequest>(*text);
         if (!wanted) {
-            kLog.warn("Invalid JSON in request body: {}", wanted.error());
+            refusals_.log("Invalid JSON in request body: {}", log::quoted_part(wanted.error().text()));
             return reply(400, "Invalid JSON");
         }
         return enqueue(*wanted);
@@ -120,22 +86,25 @@ public:
 
 private:
     http::Response enqueue(const NotificationRequest& wanted) {
-        const std::string sender = wanted.sender.value_or("unknown");
+        const std::string sender = log::quoted_part(wanted.sender.value_or("unknown"));
         const std::lock_guard lock(mutex_);
         if (const std::size_t waiting = queue_.size(); waiting >= kQueueLimit) {
-            kLog.warn("Failed to queue HTTP notification: queue full (len: {}, sender: {})", waiting, sender);
+            refusals_.log("Failed to queue HTTP notification: queue full (len: {}, sender: {})", waiting,
+                          sender);
             return reply(429, "Too Many Requests (Buffer Full)");
         }
         if (!queue_.send({NotificationKind::External, wanted.title, wanted.message, wanted.sender})) {
             kLog.error("Failed to queue HTTP notification: channel disconnected (sender: {})", sender);
             return reply(503, "Service Unavailable");
         }
-        kLog.info(R"(Successfully queued HTTP notification request from "{}": {})", sender, wanted.title);
+        kLog.info(R"(Successfully queued HTTP notification request from "{}": {})", sender,
+                  log::quoted_part(wanted.title));
         return reply(200, "OK");
     }
 
     NotificationQueue& queue_;
-    RefusalLog refusals_;
+    // Also of the requests that are no notification: a program may loop a broken one.
+    log::SpacedLog refusals_;
     std::mutex mutex_;  // so that requests which arrive together cannot all take the last place
 };
 

@@ -137,6 +137,34 @@ TEST_F(NotifyEndpoint, LogsRefusalsAtABoundedRate) {
     EXPECT_EQ(log.lines().size(), 4U);
 }
 
+// A program that loops its posts, full or broken, must not fill the disk either.
+TEST_F(NotifyEndpoint, LogsBadRequestsAtABoundedRateAndCutsWhatTheyQuote) {
+    const test::LogCapture log;
+    const std::string title(2'000, 't');
+    const std::string sender(60'000, 's');
+    const std::string long_post =
+        fmt::format(R"({{"title":"{}","message":"M","sender":"{}"}})", title, sender);
+    for (int waiting = 0; waiting < 10; ++waiting) EXPECT_EQ(post(long_post), "200 OK");
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(post(long_post), "429 Too Many Requests (Buffer Full)");
+        EXPECT_EQ(post(R"({"title":"T"})"), "400 Invalid JSON");
+        EXPECT_EQ(post("[\"\xff\"]"), "400 Failed to read body");
+    }
+    const std::string cut = std::string(200, 's') + "… (60000 bytes)";
+    EXPECT_EQ(
+        log.count(fmt::format(R"(Successfully queued HTTP notification request from "{}": {}… (2000 bytes))",
+                              cut, std::string(200, 't'))),
+        10U);
+    EXPECT_EQ(log.count("queue full (len: 10, sender: " + cut + ")"), 1U);
+    EXPECT_EQ(log.lines().size(), 11U);
+
+    clock_.advance(1min);
+    EXPECT_EQ(post("{"), "400 Invalid JSON");
+    EXPECT_EQ(log.count("59 more refused requests were not logged"), 1U);
+    EXPECT_EQ(log.count("Invalid JSON in request body: "), 1U);
+    for (const std::string& line : log.lines()) EXPECT_LT(line.size(), 1'000U);
+}
+
 TEST_F(NotifyEndpoint, LogsWhatItIsSentWithinItsOwnLine) {
     const test::LogCapture log;
     EXPECT_EQ(

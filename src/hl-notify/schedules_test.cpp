@@ -87,5 +87,16 @@ TEST_F(Schedules, GiveTheServerFifteenSecondsToStartButOnlyForTheService) {
                 ::testing::AllOf(HasSubstr("(attempt 4/5)"), HasSubstr("; retrying in 8s")));
 }
 
+// A stop while the service waits is no failure to start.
+TEST_F(Schedules, GiveUpWaitingForTheServerAtAStop) {
+    server_works = [] { return false; };
+    clock.shutdown_at = clock.now() + 4s;
+    EXPECT_EQ(wait_for_server(clock, client, NotifyCommand::Start), false);
+    EXPECT_EQ(requests_for("/info"), 3U);
+
+    server_works = [] { return true; };
+    EXPECT_EQ(wait_for_server(clock, client, NotifyCommand::Start), true);
+}
+
 }  // namespace
 }  // namespace hl::notify

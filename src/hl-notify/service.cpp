@@ -1,6 +1,7 @@
 #include "hl-notify/service.h"
 
 #include <cstdlib>
+#include <functional>
 #include <stop_token>
 #include <thread>
 
@@ -10,7 +11,6 @@
 #include "hl-notify/log_target.h"
 #include "hl-notify/schedules.h"
 #include "hl-notify/thread_group.h"
-#include "hl-platform/stop_request.h"
 
 namespace hl::notify {
 namespace {
@@ -27,17 +27,17 @@ constexpr auto kShutdownPatience = 900ms;
 // Everything that can hang runs on a thread of the group, so the main thread is always free to shut down.
 class Service {
 public:
-    Service(const client::NotifyClient& client, const NotificationConfig& config, bool output_only)
+    Service(const client::NotifyClient& client, const NotificationConfig& config, bool output_only,
+            const StopRequests& stops)
         : client_(client),
           config_(config),
+          stops_(stops),
           lease_(client.host_name()),
           activity_(client, clock_),
           notifier_(system_outlets(output_only), clock_, {.queue = &queue_, .lease = &lease_}) {}
 
     void run() {
         kLog.info("Starting notification service...");
-        // Before the lease is written, so that no stop can leave it behind.
-        const auto stop_listener = platform::StopListener::start([this] { termination_handler(); });
         if (const auto written = lease_.refresh_heartbeat(clock_.now()); !written) {
             kLog.warn("Failed to write capability lease: {} (continuing anyway)", written.error());
         }
@@ -45,7 +45,7 @@ public:
         threads_.start([this] {
             telemetry_heartbeat_thread(clock_, client_, notifier_.telemetry(), notifier_.output_only());
         });
-        if (stop_listener) {
+        if (stops_.are_heard()) {
             kLog.debug("Signal handler installed successfully");
         } else {
             kLog.warn(
@@ -63,12 +63,6 @@ public:
     }
 
 private:
-    void termination_handler() {
-        kLog.info("Received interrupt signal (Ctrl+C/SIGTERM), initiating graceful shutdown...");
-        shutdown_.request_stop();
-        queue_.close();
-    }
-
     void greet_with_checkins() {
         if (const auto sent = send_initial_checkins(activity_, notifier_); !sent) {
             kLog.warn("Failed to send initial checkins: {} (continuing anyway)", sent.error());
@@ -115,9 +109,11 @@ private:
 
     const client::NotifyClient& client_;
     const NotificationConfig& config_;
-    std::stop_source shutdown_;
-    SystemClock clock_{shutdown_.get_token()};
+    const StopRequests& stops_;
+    SystemClock clock_{stops_.token()};
     NotificationQueue queue_;
+    // The worker may be waiting for a notification.
+    std::stop_callback<std::function<void()>> close_queue_{stops_.token(), [this] { queue_.close(); }};
     CapabilityLease lease_;
     Activity activity_;
     Notifier notifier_;
@@ -126,8 +122,9 @@ private:
 
 }  // namespace
 
-void run_service(const client::NotifyClient& client, const NotificationConfig& config, bool output_only) {
-    Service(client, config, output_only).run();
+void run_service(const client::NotifyClient& client, const NotificationConfig& config, bool output_only,
+                 const StopRequests& stops) {
+    Service(client, config, output_only, stops).run();
 }
 
 }  // namespace hl::notify

@@ -9,6 +9,7 @@ namespace {
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::filesystem::path lease_in(const TempHome& home) {
     return home.app_dir() / "hl-notify" / "lease.json";
@@ -93,6 +94,22 @@ TEST(NotifyService, StopsWhileItsRequestsHang) {
     EXPECT_EQ(outcome.exit_code, 0U);
     EXPECT_THAT(outcome.err, EndsWith("Shutdown complete\n"));
     EXPECT_FALSE(platform::path_exists(lease_in(home)));
+}
+
+// The service may have been started before the server, and is then stopped before that one comes.
+TEST(NotifyService, StopsWhileItWaitsForTheServer) {
+    const TempHome home;
+    const std::uint16_t nobody = free_port();
+    for (const bool by_interrupt : {true, false}) {
+        Program service(notify_command(home, nobody, {"start"}));
+        service.wait_for_line("Horalog server not ready (attempt 1/5)");
+        if (by_interrupt) service.interrupt();
+        const Outcome outcome = by_interrupt ? service.wait() : service.stop();
+        EXPECT_EQ(outcome.exit_code, 0U) << by_interrupt;
+        EXPECT_THAT(outcome.err, HasSubstr("Received interrupt signal")) << by_interrupt;
+        EXPECT_THAT(outcome.err, Not(HasSubstr("Error:"))) << by_interrupt;
+        EXPECT_FALSE(platform::path_exists(lease_in(home)));
+    }
 }
 
 TEST(NotifyService, IsStartedByTheDesktopWhichTakesItsNotifications) {

@@ -14,7 +14,9 @@ constexpr Refusal kRefusal{"/apikey_fairing", 401,
 
 }  // namespace
 
-ApiKeyCheck::ApiKeyCheck(const std::optional<std::string>& key) : key_(key.value_or("")) {
+ApiKeyCheck::ApiKeyCheck(const std::optional<std::string>& key)
+    : key_(key.value_or("")),
+      refusals_(std::make_shared<log::SpacedLog>(kLog, log::Level::Debug, "refused requests")) {
     if (key && key->empty()) {
         kLog.warn(
             "api_key is set to an empty string — authentication is disabled. Set a non-empty key to enable "
@@ -37,7 +39,7 @@ void ApiKeyCheck::on_request(http::Request& request) const {
     if (has_path(request.target, "/api/0/info")) return;
 
     // Never the query: a client that gets it wrong may well have put the key there.
-    kLog.debug("API key check failed for {}", utf8::lossy(request.target.path()));
+    refusals_->log("API key check failed for {}", log::quoted_part(utf8::lossy(request.target.path())));
     kRefusal.reroute(request);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "hl-base/bounded_log.h"
 #include "hl-server/endpoints/router.h"
 
 namespace hl::server {
@@ -19,6 +21,7 @@ public:
 
 private:
     std::string key_;
+    std::shared_ptr<log::SpacedLog> refusals_;
 };
 
 }  // namespace hl::server

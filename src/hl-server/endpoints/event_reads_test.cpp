@@ -1,4 +1,6 @@
 #include "hl-server/endpoints/fixture_test.h"
+#include "hl-server/endpoints/staged_answer.h"
+#include "support/log_capture.h"
 
 namespace hl::server {
 namespace {
@@ -65,6 +67,23 @@ TEST(EventReads, ASmallReadNeedsNoTemporaryFile) {
     EXPECT_EQ(server.get("/buckets/b/events?limit=1"), "200 " + last);
     EXPECT_THAT(server.get("/buckets/b/events"), StartsWith("500 Failed to create staging file: "));
     EXPECT_EQ(log.count("ERROR hl_datastore::datastore: Failed to create staging file: "), 1);
+}
+
+// Someone who closes the dashboard during a long read is no fault of ours, nor worth a line in the log.
+TEST(EventReads, AClientThatHangsUpIsNoErrorOfTheServer) {
+    const test::LogCapture log;
+    platform::File staged = must(platform::File::temporary());
+    must(staged.write_all(std::string(std::size_t{1} << 20, 'x')));
+    must(staged.seek(0));
+    const http::Response response = must(respond_staged(std::move(staged), kJsonType, "Events copy failed"));
+    int sent = 0;
+    EXPECT_FALSE(response.stream([&](std::string_view) -> Result<> {
+        ++sent;
+        return fail("Connection reset by peer");
+    }));
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(log.count("Events copy failed"), 0U);
+    EXPECT_EQ(log.count("ERROR"), 0U);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ bool is_browser_watcher_call(std::string_view method, const http::Target& target
 
 }  // namespace
 
-ExtensionCorsScope::ExtensionCorsScope(const HLConfig& config) {
+ExtensionCorsScope::ExtensionCorsScope(const HLConfig& config)
+    : refusals_(std::make_shared<log::SpacedLog>(kLog, log::Level::Debug, "refused requests")) {
     for (const std::string& pattern : config.cors_regex) {
         auto compiled = Regex::compile(pattern);
         if (!compiled) {
@@ -42,9 +43,9 @@ void ExtensionCorsScope::on_start(Router& router) {
 
 void ExtensionCorsScope::on_request(http::Request& request) const {
     if (request.method == "OPTIONS" || !blocks(request)) return;
-    kLog.debug("Blocking extension origin Some({}) from {}",
-               quoted_text(utf8::lossy(request.headers.find("Origin").value_or(""))),
-               utf8::lossy(request.target.path()));
+    refusals_->log("Blocking extension origin Some({}) from {}",
+                   quoted_text(log::quoted_part(utf8::lossy(request.headers.find("Origin").value_or("")))),
+                   log::quoted_part(utf8::lossy(request.target.path())));
     kRefusal.reroute(request);
 }
 

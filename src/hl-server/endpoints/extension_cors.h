@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "hl-base/bounded_log.h"
 #include "hl-base/regex.h"
 #include "hl-server/config.h"
 #include "hl-server/endpoints/router.h"
@@ -23,6 +25,7 @@ public:
 
 private:
     std::vector<Regex> trusted_;
+    std::shared_ptr<log::SpacedLog> refusals_;
 };
 
 }  // namespace hl::server

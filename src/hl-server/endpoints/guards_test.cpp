@@ -32,8 +32,29 @@ TEST(HostCheck, AdmitsOnlyTheLoopbackNames) {
     test::HttpConnection hostless(server.port());
     hostless.send("GET / HTTP/1.1\r\n\r\n");
     EXPECT_EQ(summary(hostless.receive()), kBadHost);
-    EXPECT_EQ(log.count("Host header 'localhost.:5600' not allowed, denying request"), 1U);
-    EXPECT_EQ(log.count("Missing 'Host' header, denying request"), 1U);
+}
+
+// A page of a rebound name that loops its requests would otherwise write a line for each, as long as it
+// likes.
+TEST(HostCheck, LogsRefusalsAtABoundedRateAndCutsTheValue) {
+    const test::LogCapture log;
+    {
+        const TestServer server;
+        const std::string long_host = "evil.example" + std::string(4000, 'a');
+        EXPECT_EQ(summary(server.send({"GET", "/", {{"Host", long_host}}})), kBadHost);
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(summary(server.send({"GET", "/", {{"Host", "localhost.:5600"}}})), kBadHost);
+            test::HttpConnection hostless(server.port());
+            hostless.send("GET / HTTP/1.1\r\n\r\n");
+            EXPECT_EQ(summary(hostless.receive()), kBadHost);
+        }
+        EXPECT_EQ(log.count("denying request"), 1U);
+        EXPECT_EQ(log.count("Host header 'evil.example" + std::string(188, 'a') +
+                            "… (4012 bytes)' not allowed, denying request"),
+                  1U);
+    }
+    EXPECT_EQ(log.count("INFO hl_server::endpoints::hostcheck: 40 more refused requests were not logged"),
+              1U);
 }
 
 // Such a target names a host that counts, and so does the Host field beside it.
@@ -54,7 +75,6 @@ TEST(HostCheck, ChecksTheHostOfATargetInAbsoluteFormAndTheField) {
                   kBadHost)
             << host;
     }
-    EXPECT_EQ(log.count("Host header 'evil.example' not allowed, denying request"), 2U);
     EXPECT_EQ(summary(server.send(
                   {"POST", "http://localhost:5600/api/0/buckets/abs", {{"Host", "127.0.0.1"}}, kBucketJson})),
               "200");
@@ -162,7 +182,8 @@ TEST(ApiKeyCheck, GuardsEverySpellingOfTheApiAndNeverLogsTheKey) {
     }
     EXPECT_EQ(server.get("/buckets"),
               "401 Missing or invalid API key. Set 'Authorization: Bearer <key>' header.");
-    EXPECT_EQ(log.count("API key check failed for /api/0/export"), 1U);
+    EXPECT_EQ(log.count("API key check failed for /api/0/buckets"), 1U);
+    EXPECT_EQ(log.count("API key check failed"), 1U);
     EXPECT_EQ(log.count(R"(Blocking extension origin Some("moz-extension://abc") from /api/0/buckets)"), 1U);
     EXPECT_EQ(log.count("s3cre"), 0U);
 }

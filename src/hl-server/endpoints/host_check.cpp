@@ -19,7 +19,8 @@ constexpr Refusal kRefusal{"/checkheader_fairing", 400, "Host header is invalid"
 HostCheck::HostCheck(const std::string& address)
     : enabled_(address == "localhost" || http::is_loopback_address(address)),
       own_name_(contains(address, ":") ? fmt::format("[{}]", address) : address),
-      own_url_name_(transform::parse_special_host(own_name_).value_or(own_name_)) {}
+      own_url_name_(transform::parse_special_host(own_name_).value_or(own_name_)),
+      refusals_(std::make_shared<log::SpacedLog>(kLog, log::Level::Info, "refused requests")) {}
 
 void HostCheck::on_start(Router& router) const {
     if (enabled_) {
@@ -33,10 +34,10 @@ void HostCheck::on_request(http::Request& request) const {
     if (!enabled_) return;
     // A target in absolute form is judged too, but it does not make up for the field.
     if (!request.headers.find("Host")) {
-        kLog.info("Missing 'Host' header, denying request");
+        refusals_->log("Missing 'Host' header, denying request");
     } else if (const auto host =
                    http::foreign_host(request, [this](std::string_view name) { return is_allowed(name); })) {
-        kLog.info("Host header '{}' not allowed, denying request", *host);
+        refusals_->log("Host header '{}' not allowed, denying request", log::quoted_part(*host));
     } else {
         return;
     }

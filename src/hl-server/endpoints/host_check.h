@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "hl-base/bounded_log.h"
 #include "hl-server/endpoints/router.h"
 
 namespace hl::server {
@@ -25,6 +27,7 @@ private:
     // writes it in a URL ("[::ffff:7f00:1]" for "::ffff:127.0.0.1").
     std::string own_name_;
     std::string own_url_name_;
+    std::shared_ptr<log::SpacedLog> refusals_;
 };
 
 }  // namespace hl::server

@@ -8,12 +8,20 @@ namespace {
 
 using platform::File;
 
-Result<> copy_file(File& file, http::SendPiece send) {
+// A client may hang up, or stop reading, at any time: that ends the copy, and is no fault of ours.
+bool copy_file(File& file, http::SendPiece send, std::string_view copy_failure) {
     std::string buffer(std::size_t{128} << 10, '\0');
     while (true) {
-        HL_TRY_ASSIGN(const std::size_t count, file.read(buffer).map_error(&platform::IoError::text));
-        if (count == 0) return {};
-        HL_TRY(send({buffer.data(), count}));
+        const auto count = file.read(buffer);
+        if (!count) {
+            kStagingLog.error("{}: {}", copy_failure, count.error().text());
+            return false;
+        }
+        if (*count == 0) return true;
+        if (const auto sent = send({buffer.data(), *count}); !sent) {
+            kStagingLog.debug("The client went away during the answer: {}", sent.error());
+            return false;
+        }
     }
 }
 
@@ -24,7 +32,7 @@ ApiResult<> respond_staged(File staged, std::string_view content_type, std::stri
     HL_TRY_ASSIGN(response.stream_length,
                   staged.size().map_error(logged_as("Failed to measure staging file")));
     response.stream = [file = std::make_shared<File>(std::move(staged)), copy_failure](http::SendPiece send) {
-        return copy_file(*file, send).map_error(logged_as(copy_failure)).has_value();
+        return copy_file(*file, send, copy_failure);
     };
     return response;
 }
