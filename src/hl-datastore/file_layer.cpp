@@ -20,13 +20,15 @@ struct GuardedLayer {
 
 int map_index_pages(sqlite3_file* file, int region, int size, int extend, void volatile** pages);
 
-// The system's methods of each kind of file, with their mapping replaced.
-constinit ReplacedMethods guarded_methods([](sqlite3_io_methods& methods) {
-    methods.xShmMap = map_index_pages;
-});
+// The system's methods of each kind of file, with their mapping replaced. Made at the first use, since
+// SQLite may open a file from a static object of another file.
+ReplacedMethods& guarded_methods() {
+    static ReplacedMethods methods([](sqlite3_io_methods& each) { each.xShmMap = map_index_pages; });
+    return methods;
+}
 
 int map_index_pages(sqlite3_file* file, int region, int size, int extend, void volatile** pages) {
-    const int mapped = guarded_methods.original_of(file)->xShmMap(file, region, size, extend, pages);
+    const int mapped = guarded_methods().original_of(file)->xShmMap(file, region, size, extend, pages);
     if (mapped != SQLITE_OK || *pages == nullptr) return mapped;
     // The index is shared with the other connections to the database, which may be writing it meanwhile; the
     // room is made without a write.
@@ -44,7 +46,7 @@ int open_file(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
     const int opened = below->xOpen(below, name, file, flags, out_flags);
     const sqlite3_io_methods* methods = file->pMethods;
     if (opened == SQLITE_OK && methods != nullptr && methods->iVersion >= 2 && methods->xShmMap != nullptr) {
-        file->pMethods = guarded_methods.over(methods);
+        file->pMethods = guarded_methods().over(methods);
     }
     return opened;
 }

@@ -26,9 +26,7 @@ std::atomic<int> system_error = 0;
 int refusing_write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset);
 
 // The methods of SQLite's own files, each copy with its write replaced.
-constinit sqlite::ReplacedMethods wrapped_methods([](sqlite3_io_methods& methods) {
-    methods.xWrite = refusing_write;
-});
+sqlite::ReplacedMethods wrapped_methods([](sqlite3_io_methods& methods) { methods.xWrite = refusing_write; });
 
 int refusing_write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     if (const int refused = refusal.load(); refused != SQLITE_OK) return refused;

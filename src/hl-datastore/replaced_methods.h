@@ -14,7 +14,7 @@ namespace hl::datastore::sqlite {
 class ReplacedMethods {
 public:
     using Replace = void (*)(sqlite3_io_methods& methods);
-    constexpr explicit ReplacedMethods(Replace replace) : replace_(replace) {}
+    explicit ReplacedMethods(Replace replace) : replace_(replace) {}
 
     // The copy of `original` with the replacements, made at its first use. SQLite has fewer kinds of files
     // than this holds; a new kind would get `original` itself, and go unchanged rather than unopened.

@@ -87,7 +87,9 @@ TEST(MisplacedDir, DoesNotTakeAnUnreadableHistoryForAnEmptyOne) {
         put_history(copies.misplaced / "sqlite.db", {1});
         EXPECT_FALSE(choose_module_dir(copies.target, copies.misplaced)) << database;
         EXPECT_EQ(copies.log.count("WARN hl_server::dirs: Cannot compare sqlite.db in "), 1U);
-        if (log != nullptr) EXPECT_EQ(must(platform::read_file(copies.target / "sqlite.db-wal")), log);
+        if (log != nullptr) {
+            EXPECT_EQ(must(platform::read_file(copies.target / "sqlite.db-wal")), log);
+        }
     }
 }
 

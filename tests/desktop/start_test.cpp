@@ -436,10 +436,10 @@ TEST(DesktopDaemon, RefusesADatabaseThatIsMissingOrEmptyBesideALogThatHoldsItsWr
                 ASSERT_EQ(http_post(daemon.port(), "/api/0/buckets/b/events", event).status, 200);
             }
             if (move == Move::UnderTheRunningServer) {
-                // Windows renames no database that SQLite holds open.
+                // Windows renames no database that SQLite holds open, so there is nothing to refuse.
                 if (const auto moved = platform::rename_path(database, backup); !moved) {
                     daemon.kill();
-                    GTEST_SKIP() << moved.error().text();
+                    continue;
                 }
                 daemon.kill();
             } else {
