@@ -2,11 +2,11 @@
 
 #include <sqlite3.h>
 
-#include <array>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
 
+#include "hl-datastore/replaced_methods.h"
 #include "hl-platform/mapped_pages.h"
 
 namespace hl::datastore::sqlite {
@@ -18,24 +18,17 @@ struct GuardedLayer {
     sqlite3_vfs* below;
 };
 
-// The methods of each kind of the system's files, with their mapping replaced. A file keeps its methods until
-// it is closed, so these live as long as the process.
-struct GuardedMethods {
-    const sqlite3_io_methods* original = nullptr;
-    sqlite3_io_methods guarded{};
-};
-std::array<GuardedMethods, 8> guarded_methods;
-std::mutex guarded_methods_mutex;
+int map_index_pages(sqlite3_file* file, int region, int size, int extend, void volatile** pages);
 
-const sqlite3_io_methods* original_of(const sqlite3_file* file) {
-    for (const GuardedMethods& each : guarded_methods) {
-        if (&each.guarded == file->pMethods) return each.original;
-    }
-    return file->pMethods;
+// The system's methods of each kind of file, with their mapping replaced. Made at the first use, since
+// SQLite may open a file from a static object of another file.
+ReplacedMethods& guarded_methods() {
+    static ReplacedMethods methods([](sqlite3_io_methods& each) { each.xShmMap = map_index_pages; });
+    return methods;
 }
 
 int map_index_pages(sqlite3_file* file, int region, int size, int extend, void volatile** pages) {
-    const int mapped = original_of(file)->xShmMap(file, region, size, extend, pages);
+    const int mapped = guarded_methods().original_of(file)->xShmMap(file, region, size, extend, pages);
     if (mapped != SQLITE_OK || *pages == nullptr) return mapped;
     // The index is shared with the other connections to the database, which may be writing it meanwhile; the
     // room is made without a write.
@@ -48,27 +41,12 @@ int map_index_pages(sqlite3_file* file, int region, int size, int extend, void v
     return SQLITE_FULL;
 }
 
-const sqlite3_io_methods* guard(const sqlite3_io_methods* original) {
-    const std::lock_guard lock(guarded_methods_mutex);
-    for (GuardedMethods& each : guarded_methods) {
-        if (each.original == original) return &each.guarded;
-        if (each.original == nullptr) {
-            each.original = original;
-            each.guarded = *original;
-            each.guarded.xShmMap = map_index_pages;
-            return &each.guarded;
-        }
-    }
-    // SQLite has fewer kinds of files than this holds; a new one would go unguarded rather than unopened.
-    return original;
-}
-
 int open_file(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
     sqlite3_vfs* const below = reinterpret_cast<GuardedLayer*>(vfs)->below;
     const int opened = below->xOpen(below, name, file, flags, out_flags);
     const sqlite3_io_methods* methods = file->pMethods;
     if (opened == SQLITE_OK && methods != nullptr && methods->iVersion >= 2 && methods->xShmMap != nullptr) {
-        file->pMethods = guard(methods);
+        file->pMethods = guarded_methods().over(methods);
     }
     return opened;
 }

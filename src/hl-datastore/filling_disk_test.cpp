@@ -5,7 +5,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <system_error>
 
 #include <fmt/ranges.h>
@@ -13,6 +12,7 @@
 #include "hl-datastore/file_layer.h"
 #include "hl-datastore/fixture_test.h"
 #include "hl-datastore/privacy_filter.h"
+#include "hl-datastore/replaced_methods.h"
 
 namespace hl::datastore {
 namespace {
@@ -23,39 +23,14 @@ constexpr int kWindowsDiskFull = 112;
 // What the system is taken to have said of the last failure, while it is not 0.
 std::atomic<int> system_error = 0;
 
-// The methods of SQLite's own files, each copy with its write replaced. Kept for the whole process, since a
-// file opened through the wrapper may be closed after the test.
-struct WrappedMethods {
-    const sqlite3_io_methods* original = nullptr;
-    sqlite3_io_methods wrapped{};
-};
-std::array<WrappedMethods, 8> wrapped_methods;
-std::mutex wrapped_methods_mutex;
+int refusing_write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset);
 
-const sqlite3_io_methods* original_of(const sqlite3_file* file) {
-    for (const WrappedMethods& each : wrapped_methods) {
-        if (&each.wrapped == file->pMethods) return each.original;
-    }
-    return file->pMethods;
-}
+// The methods of SQLite's own files, each copy with its write replaced.
+sqlite::ReplacedMethods wrapped_methods([](sqlite3_io_methods& methods) { methods.xWrite = refusing_write; });
 
 int refusing_write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     if (const int refused = refusal.load(); refused != SQLITE_OK) return refused;
-    return original_of(file)->xWrite(file, data, amount, offset);
-}
-
-const sqlite3_io_methods* wrap(const sqlite3_io_methods* original) {
-    const std::lock_guard lock(wrapped_methods_mutex);
-    for (WrappedMethods& each : wrapped_methods) {
-        if (each.original == original) return &each.wrapped;
-        if (each.original == nullptr) {
-            each.original = original;
-            each.wrapped = *original;
-            each.wrapped.xWrite = refusing_write;
-            return &each.wrapped;
-        }
-    }
-    throw std::logic_error("too many kinds of SQLite files");
+    return wrapped_methods.original_of(file)->xWrite(file, data, amount, offset);
 }
 
 sqlite3_vfs* system_vfs = nullptr;
@@ -64,7 +39,7 @@ sqlite3_vfs* system_vfs = nullptr;
 int open_file(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
     const int opened = system_vfs->xOpen(system_vfs, name, file, flags, out_flags);
     if (opened == SQLITE_OK && file->pMethods != nullptr && (flags & SQLITE_OPEN_WAL) != 0) {
-        file->pMethods = wrap(file->pMethods);
+        file->pMethods = wrapped_methods.over(file->pMethods);
     }
     return opened;
 }

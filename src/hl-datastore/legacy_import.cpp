@@ -8,6 +8,7 @@
 #include "hl-base/utf8.h"
 #include "hl-datastore/event_identity.h"
 #include "hl-datastore/log_targets.h"
+#include "hl-datastore/orphaned_log.h"
 #include "hl-platform/file_system.h"
 #include "hl-platform/known_folders.h"
 
@@ -171,6 +172,11 @@ ImportResult<bool> legacy_import(DatastoreInstance& store,
         return false;
     }
     kLog.info("Found legacy database at {}, importing", path);
+    // Opened, an empty file would have SQLite throw away the log beside it, and the older server's last
+    // writes with it.
+    if (auto refused = refuse_orphaned_log(path); !refused) {
+        return fail(import_error("Unable to open legacy db file at {}: {}", path, refused.error()));
+    }
     auto legacy = sqlite::Connection::open(path, sqlite::Access::Create, std::chrono::milliseconds(0));
     if (!legacy) return fail(import_error("Unable to open legacy db file at {}: {}", path, legacy.error()));
 

@@ -77,6 +77,13 @@ TEST_F(LegacyImport, AFileThatIsUnfitOrMissingDoesNotStopTheStart) {
     EXPECT_EQ(log.count(R"(Failed to import legacy database: SQLPrepareError("no such table: bucketmodel"))"),
               1);
 
+    // An empty file beside a log that holds writes, which opening it would throw away.
+    must(platform::write_file(legacy.path(), ""));
+    must(platform::write_file(legacy.path().string() + "-wal", std::string(4000, 'w')));
+    EXPECT_THAT(bucket_ids(start(true)), IsEmpty());
+    EXPECT_EQ(log.count("Failed to import legacy database: Import(\"Unable to open legacy db file at "), 1);
+    EXPECT_EQ(must(platform::read_file(legacy.path().string() + "-wal")), std::string(4000, 'w'));
+
     must(platform::remove_file(legacy.path()));
     EXPECT_THAT(bucket_ids(start(true)), IsEmpty());
     EXPECT_EQ(log.count("No legacy database found at "), 1);

@@ -1,4 +1,4 @@
-// The write-ahead log of a database that is not there.
+// The write-ahead log of a database that is not there, or is empty.
 #pragma once
 
 #include <filesystem>
@@ -7,10 +7,17 @@
 
 namespace hl::datastore {
 
-// SQLite names the log after the database, and throws away the log of a database that it creates, however
-// many commits it holds. A log that is not empty beside no database is what is left of a server that was
-// killed after its database had been moved or removed, and only that database can take its writes back. Fails
-// with the reason and what to do, as a clause; the log is left as it is.
+// Whether the write-ahead log `log` holds anything: what a killed server committed last waits there until it
+// is in the database.
+[[nodiscard]] bool log_holds_writes(const std::filesystem::path& log);
+
+// SQLite names the log after the database, and throws away the log of a database that it creates, or that it
+// finds empty, however many commits the log holds; it does so in any mode but the immutable one, also when it
+// only reads. A log that is not empty beside no database, or beside an empty file, is what is left of a
+// server that was killed after its database had been moved, removed or emptied, as a copy back onto a full
+// disk leaves it, and only that database can take its writes back. Fails with the reason and what to do, as a
+// clause; the log and the file are left as they are. A file that cannot be examined is left to whoever opens
+// it, which says why it cannot.
 [[nodiscard]] Result<> refuse_orphaned_log(const std::filesystem::path& database);
 
 }  // namespace hl::datastore

@@ -176,6 +176,12 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::serve_transaction(WorkerStat
                                                                       bool first) {
     sqlite::Connection& connection = state.store.connection();
     if (!transaction_.kept) {
+        // The first BEGIN is still the start's: another program may have taken the write lock after the wait
+        // before the migration let go of it, as a database browser does whose change waited for the
+        // migration's lock and got it at its commit. Only this wait covers that window. Nothing that a test
+        // can reach runs inside it, so no test holds it open; the wait before the migration shares its short
+        // first try, notice and stop, and the tests of that wait show them. Without it the start would only
+        // retry after each busy timeout, with an error in the log each time.
         HL_TRY_ASSIGN(const auto began,
                       begin_transaction(connection, mode_, waits, first ? &start_wait_ : nullptr));
         if (!began) {

@@ -245,6 +245,9 @@ TEST(Worker, OneThatCannotStartSaysWhyAndFailsItsRequests) {
     must(platform::write_file(file.sibling("new.db-wal"), ""));
     EXPECT_TRUE(spawn_datastore_worker(DatastoreOpenMode::File, file.sibling("new.db")).wait_until_open());
     must(platform::write_file(file.sibling("moved.db-wal"), std::string(4000, 'w')));
+    // SQLite throws away the log of an empty file as it does that of a file it creates.
+    must(platform::write_file(file.sibling("emptied.db"), ""));
+    must(platform::write_file(file.sibling("emptied.db-wal"), std::string(4000, 'w')));
     const struct {
         DatastoreOpenMode mode;
         std::filesystem::path path;
@@ -254,6 +257,8 @@ TEST(Worker, OneThatCannotStartSaysWhyAndFailsItsRequests) {
         {DatastoreOpenMode::File, file.sibling("text"), "Failed to query journal_mode: "},
         {DatastoreOpenMode::File, file.sibling("moved.db"),
          "Failed to create datastore: it is missing, but its write-ahead log "},
+        {DatastoreOpenMode::File, file.sibling("emptied.db"),
+         "Failed to create datastore: it is empty, but its write-ahead log "},
         {DatastoreOpenMode::ReadOnly, file.sibling("missing"), "Failed to open datastore read-only: "},
         {DatastoreOpenMode::Reader, file.sibling("missing"), "Failed to open datastore reader: "},
         {DatastoreOpenMode::Reader, file.path(), "Failed to load the datastore: OldDbVersion("},
@@ -272,6 +277,8 @@ TEST(Worker, OneThatCannotStartSaysWhyAndFailsItsRequests) {
     }
     EXPECT_FALSE(platform::path_exists(file.sibling("moved.db")));
     EXPECT_EQ(must(platform::read_file(file.sibling("moved.db-wal"))), std::string(4000, 'w'));
+    EXPECT_EQ(must(platform::read_file(file.sibling("emptied.db"))), "");
+    EXPECT_EQ(must(platform::read_file(file.sibling("emptied.db-wal"))), std::string(4000, 'w'));
 }
 
 TEST(Worker, OneThatWaitsForTheWriteLockGivesUpWhenItsLastHandleGoes) {

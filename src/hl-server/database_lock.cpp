@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "hl-datastore/orphaned_log.h"
 #include "hl-platform/file_system.h"
 #include "hl-platform/known_folders.h"
 #include "hl-program/profile.h"
@@ -81,18 +82,11 @@ Result<std::optional<platform::FileIdentity>, DatabaseLockError> identity_of(con
     });
 }
 
-// The log beside the name of a server that was killed may hold events that the database does not have yet.
-bool holds_events(const fs::path& log) {
-    auto file = platform::File::open(log, platform::OpenMode::Read);
-    if (!file) return false;
-    const auto size = file->size();
-    return size && *size > 0;
-}
-
 // Whichever name is removed loses the events in a log beside it, so the advice is about which name to keep.
 std::string hard_link_advice(const fs::path& database) {
     const fs::path log = sibling_path(real_database_path(database), "-wal");
-    if (holds_events(log)) {
+    // The log beside the name of a server that was killed may hold events that the database does not have.
+    if (datastore::log_holds_writes(log)) {
         return fmt::format(
             "keep this name: {} beside it holds events that are not yet in the database; remove the other "
             "names, or make them symbolic links to this one",

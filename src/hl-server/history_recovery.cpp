@@ -1,5 +1,6 @@
 #include "hl-server/history_recovery.h"
 
+#include "hl-datastore/orphaned_log.h"
 #include "hl-datastore/recovery.h"
 #include "hl-platform/file_system.h"
 #include "hl-program/fatal.h"
@@ -113,8 +114,11 @@ bool legacy_import_pending() {
     if (default_dir_migrated()) return true;
     const auto folder = server_data_dir_for(program::kDefaultProfile);
     if (!folder) return false;
-    auto connection = sqlite::Connection::open(*folder / database_file_name(program::kDefaultProfile),
-                                               sqlite::Access::ReadOnly);
+    const fs::path database = *folder / database_file_name(program::kDefaultProfile);
+    // Asked by a start of every profile; a read would have SQLite throw away the log of an empty file, which
+    // only the start of the default profile may refuse.
+    if (!datastore::refuse_orphaned_log(database)) return false;
+    auto connection = sqlite::Connection::open(database, sqlite::Access::ReadOnly);
     if (!connection) return false;
     const auto mark = connection->query_value<std::string>(
         "SELECT value FROM key_value WHERE key='windows_python_recovery'");

@@ -1,6 +1,7 @@
 #include "hl-server/misplaced_dir.h"
 
 #include "hl-datastore/integrity.h"
+#include "hl-datastore/orphaned_log.h"
 #include "hl-platform/file_system.h"
 #include "hl-server/dirs.h"
 #include "hl-server/folder_entries.h"
@@ -103,6 +104,8 @@ void keep_target(const fs::path& target, const fs::path& misplaced) {
 
 Result<HistoryRank> probe_history(const fs::path& database) {
     constexpr auto kMessage = &sqlite::Error::message;
+    // Even a read would have SQLite throw away the log of an empty file.
+    HL_TRY(datastore::refuse_orphaned_log(database));
     HL_TRY_ASSIGN(auto connection,
                   sqlite::Connection::open(database, sqlite::Access::ReadOnly).map_error(kMessage));
     HL_TRY_ASSIGN(const auto verdict, datastore::quick_check_verdict(connection).map_error(kMessage));

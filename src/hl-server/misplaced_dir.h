@@ -20,7 +20,8 @@ struct HistoryRank {
     friend auto operator<=>(const HistoryRank&, const HistoryRank&) = default;
 };
 
-// Only reads. Fails for anything but a sound history database.
+// Only reads, and fails for anything but a sound history database: also for an empty file beside a
+// write-ahead log that holds writes, which a read would have SQLite throw away.
 [[nodiscard]] Result<HistoryRank> probe_history(const std::filesystem::path& database);
 
 // True when the misplaced copy is the one to use. In any doubt the target stays. Changes nothing.

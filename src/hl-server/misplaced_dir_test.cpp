@@ -75,12 +75,22 @@ TEST(MisplacedDir, IsJudgedByItsFilesWhenHistoriesCannotBeCompared) {
     }
 }
 
+// An empty file beside a log that holds writes is what a copy back onto a full disk leaves; even a read would
+// have SQLite throw that log away.
 TEST(MisplacedDir, DoesNotTakeAnUnreadableHistoryForAnEmptyOne) {
-    const TwoCopies copies;
-    put_file(copies.target / "sqlite.db", "encrypted, perhaps");
-    put_history(copies.misplaced / "sqlite.db", {1});
-    EXPECT_FALSE(choose_module_dir(copies.target, copies.misplaced));
-    EXPECT_EQ(copies.log.count("WARN hl_server::dirs: Cannot compare sqlite.db in "), 1U);
+    const std::pair<const char*, const char*> cases[] = {{"encrypted, perhaps", nullptr},
+                                                         {"", "writes of a killed server"}};
+    for (const auto& [database, log] : cases) {
+        const TwoCopies copies;
+        put_file(copies.target / "sqlite.db", database);
+        if (log != nullptr) put_file(copies.target / "sqlite.db-wal", log);
+        put_history(copies.misplaced / "sqlite.db", {1});
+        EXPECT_FALSE(choose_module_dir(copies.target, copies.misplaced)) << database;
+        EXPECT_EQ(copies.log.count("WARN hl_server::dirs: Cannot compare sqlite.db in "), 1U);
+        if (log != nullptr) {
+            EXPECT_EQ(must(platform::read_file(copies.target / "sqlite.db-wal")), log);
+        }
+    }
 }
 
 TEST(Migration, SwapsTheCopyInAndKeepsBothOriginals) {

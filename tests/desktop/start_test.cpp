@@ -410,11 +410,12 @@ TEST(DesktopDaemon, ADatabaseThatAHardLinkReachesIsServedThroughNoName) {
 }
 
 // A killed server's last commits wait in the log beside the database's name. A start that created a database
-// there would have SQLite throw that log away; only the database that was moved away can take it back.
-TEST(DesktopDaemon, RefusesADatabaseThatIsMissingBesideALogThatHoldsItsWrites) {
-    enum class Move { AfterTheKill, UnderTheRunningServer };
+// there, or opened an empty file there, would have SQLite throw that log away; only the database that was
+// moved away can take it back. A copy back onto a disk that is still full leaves an empty file.
+TEST(DesktopDaemon, RefusesADatabaseThatIsMissingOrEmptyBesideALogThatHoldsItsWrites) {
+    enum class Move { AfterTheKill, UnderTheRunningServer, ThenACopyBackFailed };
     for (const std::string profile : {"default", "a"}) {
-        for (const Move move : {Move::AfterTheKill, Move::UnderTheRunningServer}) {
+        for (const Move move : {Move::AfterTheKill, Move::UnderTheRunningServer, Move::ThenACopyBackFailed}) {
             SCOPED_TRACE(fmt::format("{} {}", profile, static_cast<int>(move)));
             const TempHome home;
             const Arguments arguments = profile == "default" ? Arguments{} : Arguments{"--profile", profile};
@@ -435,16 +436,18 @@ TEST(DesktopDaemon, RefusesADatabaseThatIsMissingBesideALogThatHoldsItsWrites) {
                 ASSERT_EQ(http_post(daemon.port(), "/api/0/buckets/b/events", event).status, 200);
             }
             if (move == Move::UnderTheRunningServer) {
-                // Windows renames no database that SQLite holds open.
+                // Windows renames no database that SQLite holds open, so there is nothing to refuse.
                 if (const auto moved = platform::rename_path(database, backup); !moved) {
                     daemon.kill();
-                    GTEST_SKIP() << moved.error().text();
+                    continue;
                 }
                 daemon.kill();
             } else {
                 daemon.kill();
                 must(platform::rename_path(database, backup));
             }
+            const bool emptied = move == Move::ThenACopyBackFailed;
+            if (emptied) must(platform::write_file(database, ""));
             const std::string written = must(platform::read_file(log));
             ASSERT_FALSE(written.empty());
 
@@ -453,13 +456,17 @@ TEST(DesktopDaemon, RefusesADatabaseThatIsMissingBesideALogThatHoldsItsWrites) {
                 EXPECT_EQ(refused.exit_code, 1U);
                 EXPECT_EQ(
                     refused.err,
-                    fmt::format("Error: database {0} cannot be opened: it is missing, but its write-ahead "
-                                "log {1} is not empty: it holds writes of a database that was moved or "
-                                "removed, which a new database would throw away. Put that database back "
-                                "as {0} as it was moved, before any program wrote to it elsewhere, and "
-                                "start again; to start afresh without those writes, move {1} away first\n",
-                                database, log));
-                EXPECT_FALSE(platform::path_exists(database));
+                    fmt::format("Error: database {0} cannot be opened: it is {2}, but its write-ahead "
+                                "log {1} is not empty: it holds writes of a database that was {3}. Move "
+                                "that database back to {0} with mv (move on Windows), as it was moved, "
+                                "before any program wrote to it elsewhere, and start again; a copy needs "
+                                "room on the disk for the whole file. To start afresh without those "
+                                "writes, move {1} away first\n",
+                                database, log, emptied ? "empty" : "missing",
+                                emptied ? "moved, removed or emptied, which SQLite would throw away on "
+                                          "opening an empty file"
+                                        : "moved or removed, which a new database would throw away"));
+                EXPECT_EQ(platform::read_file(database).has_value(), emptied);
                 EXPECT_EQ(must(platform::read_file(log)), written);
             }
 
@@ -468,6 +475,34 @@ TEST(DesktopDaemon, RefusesADatabaseThatIsMissingBesideALogThatHoldsItsWrites) {
             EXPECT_EQ(http_get(daemon.port(), "/api/0/buckets/b/events/count").body, "50");
         }
     }
+}
+
+// Every start asks whether the default profile's database owes the older server's import, and reads it to
+// know: that read must not throw away the log beside an emptied file, which the default profile's own start
+// refuses.
+TEST(DesktopDaemon, AnotherProfileLeavesTheLogBesideTheDefaultProfilesEmptiedDatabase) {
+    const TempHome home;
+    const std::filesystem::path database = home.server_dir() / "sqlite.db";
+    const std::filesystem::path log = database.string() + "-wal";
+    Daemon daemon(home);
+    ASSERT_EQ(
+        http_post(daemon.port(), "/api/0/buckets/b", R"({"type":"t","client":"c","hostname":"h"})").status,
+        200);
+    daemon.kill();
+    const std::string held = must(platform::read_file(database));
+    must(platform::write_file(database, ""));
+    const std::string written = must(platform::read_file(log));
+    ASSERT_FALSE(written.empty());
+
+    Daemon other(home, {"--profile", "a"});
+    EXPECT_EQ(http_get(other.port(), "/api/0/buckets/").status, 200);
+    other.stop();
+    EXPECT_EQ(must(platform::read_file(log)), written);
+    EXPECT_THAT(run_refused(home, free_port()).err, HasSubstr("cannot be opened: it is empty, but its"));
+
+    must(platform::write_file(database, held));
+    daemon.start();
+    EXPECT_EQ(http_get(daemon.port(), "/api/0/buckets/b").status, 200);
 }
 
 // The checks of a start cannot see a name that the file took under a running server, and the lock file beside

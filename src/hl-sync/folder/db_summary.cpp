@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hl-datastore/orphaned_log.h"
 #include "hl-datastore/read_only.h"
 #include "hl-platform/file_system.h"
 
@@ -18,11 +19,12 @@ constexpr std::string_view kQuery = R"(SELECT buckets.name, buckets.hostname,
     LEFT JOIN events ON events.bucketrow = buckets.id
     GROUP BY buckets.id)";
 
-// The ordinary open creates a write-ahead log, but is the only one to see what an existing log holds.
+// The ordinary open creates a write-ahead log, but is the only one to see what an existing log holds. It
+// would throw away the log of an empty file, which the immutable one leaves.
 sqlite::SqlResult<sqlite::Connection> open_without_traces(const fs::path& path) {
     fs::path log = path;
     log += "-wal";
-    if (platform::path_exists(log)) {
+    if (platform::path_exists(log) && datastore::refuse_orphaned_log(path)) {
         return sqlite::Connection::open(path, sqlite::Access::ReadOnly);
     }
     return datastore::open_read_only(path);

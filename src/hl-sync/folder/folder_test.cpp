@@ -228,6 +228,15 @@ TEST_F(SyncFolder, ASummaryLeavesNoTraceYetSeesWhatOnlyTheLogHolds) {
     add("text.db", 200);
     EXPECT_THAT(brief(error_of(list_db_buckets(path("text.db")))),
                 StartsWith("schema query failed on ~/text.db: "));
+
+    // An empty file beside a log that holds writes, as a copy that ran out of room leaves it: any read but
+    // the immutable one would have SQLite throw that log away.
+    add("emptied/sync.db");
+    add("emptied/sync.db-wal", 4000);
+    EXPECT_THAT(brief(error_of(list_db_buckets(path("emptied/sync.db")))),
+                StartsWith("schema query failed on ~/emptied/sync.db: "));
+    EXPECT_EQ(recorded_device_id(path("emptied/sync.db")), std::nullopt);
+    EXPECT_EQ(must(platform::read_file(path("emptied/sync.db-wal"))), std::string(4000, 'x'));
 }
 
 TEST(SyncPaths, AreComparedByComponents) {
