@@ -6,8 +6,8 @@ namespace hl::test {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 class Checkin : public ::testing::Test {
 protected:
