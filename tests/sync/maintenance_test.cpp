@@ -116,6 +116,24 @@ TEST_F(Maintenance, StatusShowsNamesFromOtherDevicesWithinTheirLines) {
     }
 }
 
+// An entry that a pull leaves out is told on two lines, which stay two in the log of the pass and in the
+// last pass of `status`, while the name that it quotes stays within its line.
+TEST_F(Maintenance, AWarningOfTwoLinesKeepsThemWhereverItIsShown) {
+    must(platform::create_folders(shared / "notes\x1b[31m\nFORGED"));
+    const std::string entry = "  [unrecognised -] " + platform::path_display(shared) +
+                              R"(/notes\u{1b}[31m\nFORGED  -)" +
+                              "\n    not pulled: directory with no database";
+
+    const std::string pass = laptop.hl_sync({"sync", "--mode", "pull"});
+    EXPECT_THAT(pass, HasSubstr("]: " + entry + "\n"));
+    EXPECT_THAT(pass, HasSubstr("not a no-op.; " + entry + "\n"));
+    const std::string out = laptop.hl_sync({"status"});
+    EXPECT_THAT(out, HasSubstr("\n  ! " + entry + "\n\nEntries:\n"));
+    EXPECT_THAT(pass, Not(HasSubstr("\nFORGED")));
+    EXPECT_THAT(out, Not(HasSubstr("\nFORGED")));
+    EXPECT_THAT(out, Not(HasSubstr("\x1b[31m")));
+}
+
 TEST_F(Maintenance, CleaningPrunesAndShrinksOnlyOurOwnDatabase) {
     const fs::path peer = shared / "peer" / "sync.db";
     put_history_with_reexport(peer);
