@@ -134,6 +134,14 @@ TEST_F(Maintenance, AWarningOfTwoLinesKeepsThemWhereverItIsShown) {
     EXPECT_THAT(out, Not(HasSubstr("\x1b[31m")));
 }
 
+TEST_F(Maintenance, StatusShowsAConfigThatDoesNotParseWithTheParsersLines) {
+    put_file(laptop.home().app_dir() / "hl-sync" / "config.toml", "[daemon]\npull = [\x1b[2J\n");
+    EXPECT_THAT(
+        laptop.hl_sync({"status"}),
+        HasSubstr("daemon mode: (could not read hl-sync config: TOML parse error at line 2, column 9\n"
+                  "  |\n2 | pull = [\\u{1b}[2J\n  |         ^\n"));
+}
+
 TEST_F(Maintenance, CleaningPrunesAndShrinksOnlyOurOwnDatabase) {
     const fs::path peer = shared / "peer" / "sync.db";
     put_history_with_reexport(peer);
