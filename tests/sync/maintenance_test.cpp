@@ -119,9 +119,11 @@ TEST_F(Maintenance, StatusShowsNamesFromOtherDevicesWithinTheirLines) {
 // An entry that a pull leaves out is told on two lines, which stay two in the log of the pass and in the
 // last pass of `status`, while the name that it quotes stays within its line.
 TEST_F(Maintenance, AWarningOfTwoLinesKeepsThemWhereverItIsShown) {
-    must(platform::create_folders(shared / "notes\x1b[31m\nFORGED"));
+    // Line ends that every system allows in a name.
+    must(platform::create_folders(shared / "notes\xc2\x85"
+                                           "FORGED\xe2\x80\xa8"));
     const std::string entry = "  [unrecognised -] " + platform::path_display(shared) +
-                              R"(/notes\u{1b}[31m\nFORGED  -)" +
+                              R"(/notes\u{85}FORGED\u{2028}  -)" +
                               "\n    not pulled: directory with no database";
 
     const std::string pass = laptop.hl_sync({"sync", "--mode", "pull"});
@@ -129,9 +131,9 @@ TEST_F(Maintenance, AWarningOfTwoLinesKeepsThemWhereverItIsShown) {
     EXPECT_THAT(pass, HasSubstr("not a no-op.; " + entry + "\n"));
     const std::string out = laptop.hl_sync({"status"});
     EXPECT_THAT(out, HasSubstr("\n  ! " + entry + "\n\nEntries:\n"));
-    EXPECT_THAT(pass, Not(HasSubstr("\nFORGED")));
-    EXPECT_THAT(out, Not(HasSubstr("\nFORGED")));
-    EXPECT_THAT(out, Not(HasSubstr("\x1b[31m")));
+    for (const std::string& shown : {pass, out}) {
+        for (const char* raw : {"\xc2\x85", "\xe2\x80\xa8"}) EXPECT_THAT(shown, Not(HasSubstr(raw)));
+    }
 }
 
 TEST_F(Maintenance, StatusShowsAConfigThatDoesNotParseWithTheParsersLines) {
