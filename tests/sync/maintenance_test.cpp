@@ -120,11 +120,9 @@ TEST_F(Maintenance, StatusShowsNamesFromOtherDevicesWithinTheirLines) {
 // last pass of `status`, while the name that it quotes stays within its line.
 TEST_F(Maintenance, AWarningOfTwoLinesKeepsThemWhereverItIsShown) {
     // Line ends that every system allows in a name.
-    must(platform::create_folders(shared / "notes\xc2\x85"
-                                           "FORGED\xe2\x80\xa8"));
-    const std::string entry = "  [unrecognised -] " + platform::path_display(shared) +
-                              R"(/notes\u{85}FORGED\u{2028}  -)" +
-                              "\n    not pulled: directory with no database";
+    must(platform::create_folders(shared / platform::path_from_utf8("notes\u0085FORGED\u2028")));
+    const std::string entry = "  [unrecognised -] " + platform::path_display(shared / "notes") +
+                              R"(\u{85}FORGED\u{2028}  -)" + "\n    not pulled: directory with no database";
 
     const std::string pass = laptop.hl_sync({"sync", "--mode", "pull"});
     EXPECT_THAT(pass, HasSubstr("]: " + entry + "\n"));
@@ -132,7 +130,7 @@ TEST_F(Maintenance, AWarningOfTwoLinesKeepsThemWhereverItIsShown) {
     const std::string out = laptop.hl_sync({"status"});
     EXPECT_THAT(out, HasSubstr("\n  ! " + entry + "\n\nEntries:\n"));
     for (const std::string& shown : {pass, out}) {
-        for (const char* raw : {"\xc2\x85", "\xe2\x80\xa8"}) EXPECT_THAT(shown, Not(HasSubstr(raw)));
+        for (const char* raw : {"\u0085", "\u2028"}) EXPECT_THAT(shown, Not(HasSubstr(raw)));
     }
 }
 
