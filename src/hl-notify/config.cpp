@@ -92,7 +92,12 @@ std::filesystem::path default_config_path() {
 }
 
 NotifyResult<NotificationConfig> load_or_create_config(const std::filesystem::path& path) {
-    if (!platform::path_exists(path)) return create_config(path);
+    if (!platform::path_exists(path)) {
+        // Unpacked by hand: the library's converting constructor leaks the value that it makes first.
+        auto created = create_config(path);
+        if (!created) return fail(Error(created.error()));
+        return std::move(*created);
+    }
     const auto text = platform::read_text_file(path);
     if (!text) return fail("Failed to read config file {}: {}", path, text.error());
     auto config = NotificationConfig::from_toml(*text);
