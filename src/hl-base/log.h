@@ -2,6 +2,13 @@
 //
 //     constexpr log::Target kLog{"hl_datastore::worker"};
 //     kLog.warn("Error closing database: {}", error);
+//
+// What a record, a line on standard error or a line of `hl-sync status` shows keeps one rule: text that
+// comes from outside (a value or a line of a file, a name, a header, a peer's folder) is escaped, so that it
+// cannot end a line and forge one of its own, nor steer a terminal; the line breaks that the program or its
+// parser writes stay line breaks. So a format's own text stays as it is and every argument is escaped, unless
+// the argument is `Lines`: text that the program wrote over lines of its own, which escaped what it quotes as
+// it put it in, with `format_escaped`.
 #pragma once
 
 #include <fmt/format.h>
@@ -17,11 +24,17 @@
 
 namespace hl::log {
 
+// Text of the program's own lines, such as a parser's diagram or a warning of two lines, whose quotes from
+// outside were escaped as they were put in. As an argument its line feeds are kept, and every other control
+// character is escaped all the same, so that marking text wrongly can break a line at worst. The text must
+// outlive the call that it is handed to.
+struct Lines {
+    std::string_view text;
+};
+
 namespace detail {
 
-// An argument of a record, which may be text from anywhere: a request, a file, a peer. It is written with its
-// control characters escaped, so that it cannot end the line and forge a record of its own. Our own formats
-// keep their line breaks.
+// An argument of a record, which may be text from anywhere: a request, a file, a peer.
 template <class T>
 struct Shown {
     std::conditional_t<std::is_same_v<T, std::string_view>, T, const T&> value;
@@ -30,7 +43,7 @@ struct Shown {
 // Numbers cannot break a line, and a width or precision taken from an argument must stay a number.
 template <class T>
 decltype(auto) shown(const T& value) {
-    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, char>) {
+    if constexpr ((std::is_arithmetic_v<T> && !std::is_same_v<T, char>) || std::is_same_v<T, Lines>) {
         return value;
     } else if constexpr (std::is_array_v<T>) {
         return Shown<std::string_view>{std::string_view(value)};
@@ -119,7 +132,8 @@ std::string format_shown(fmt::string_view format, const Shown&... shown) {
 }  // namespace detail
 
 // The text of a record: the arguments escaped as a record escapes them, for other lines that may carry text
-// from anywhere, such as those on standard error.
+// from anywhere, such as those on standard error. The result is the program's own text, which may be handed
+// on as `Lines`.
 template <class... Args>
 [[nodiscard]] std::string format_escaped(fmt::format_string<Args...> format, Args&&... args) {
     return detail::format_shown(format, detail::shown(args)...);
@@ -140,4 +154,12 @@ struct fmt::formatter<hl::log::detail::Shown<T>> {
     }
 
     mutable fmt::formatter<T> inner;  // some formatters change as they write
+};
+
+template <>
+struct fmt::formatter<hl::log::Lines> : fmt::formatter<fmt::string_view> {
+    auto format(const hl::log::Lines& lines, fmt::format_context& context) const {
+        return fmt::formatter<fmt::string_view>::format(hl::escaped_controls(lines.text, hl::LineFeeds::Kept),
+                                                        context);
+    }
 };

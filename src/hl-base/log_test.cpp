@@ -41,14 +41,19 @@ TEST(Log, TextFromOutsideCannotStartALineOfItsOwn) {
         Target("app").info("{:>3}|{}", std::string(text), 7);
     }
     Target("app").info("our own\n  second line of {}", "one record");
+    // Text that the program wrote over lines of its own keeps them, and nothing else.
+    const std::string ours = format_escaped("{}\n  | {}", "diagram of", "a line\x1b[2J\n");
+    Target("app").info("{}: {}", Lines{ours}, Lines{"\r\x1b[2J\u2028"});
     install({}, nullptr);
 
-    ASSERT_EQ(logged.size(), 2 * std::size(cases) + 1);
+    ASSERT_EQ(logged.size(), 2 * std::size(cases) + 2);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(logged[2 * i], cases[i].second);
         EXPECT_EQ(logged[2 * i + 1], fmt::format("{}|7", cases[i].second));
     }
-    EXPECT_EQ(logged.back(), "our own\n  second line of one record");
+    EXPECT_EQ(logged[2 * std::size(cases)], "our own\n  second line of one record");
+    EXPECT_EQ(logged.back(), R"(diagram of
+  | a line\u{1b}[2J\n: \r\u{1b}[2J\u{2028})");
 }
 
 }  // namespace

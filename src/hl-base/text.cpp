@@ -138,7 +138,7 @@ std::string quoted_text(std::string_view text) {
     return out += '"';
 }
 
-std::string escaped_controls(std::string_view text) {
+std::string escaped_controls(std::string_view text, LineFeeds line_feeds) {
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
@@ -147,7 +147,8 @@ std::string escaped_controls(std::string_view text) {
             // A reader that takes the text for Latin-1 sees a line end in 0x85 and a terminal's escape in
             // 0x9B.
             for (const char byte : text.substr(0, length)) out += byte_escape(byte);
-        } else if (!is_control_or_line_separator(code_point)) {
+        } else if (!is_control_or_line_separator(code_point) ||
+                   (code_point == '\n' && line_feeds == LineFeeds::Kept)) {
             out += text.substr(0, length);
         } else if (const auto escape = short_escape(code_point); !escape.empty()) {
             out += escape;

@@ -52,8 +52,10 @@ bool consume_prefix(std::string_view& text, std::string_view prefix);
 
 // The text with each control character and line separator written as those messages write it, and each
 // byte that is not UTF-8 as \x{hex}, so that it cannot break a line or steer a terminal. Everything else, a
-// backslash too, stays as it is.
-[[nodiscard]] std::string escaped_controls(std::string_view text);
+// backslash too, stays as it is. Applied again it changes nothing. With `LineFeeds::Kept` a line feed stays
+// too, for text whose lines are its writer's own.
+enum class LineFeeds { Escaped, Kept };
+[[nodiscard]] std::string escaped_controls(std::string_view text, LineFeeds line_feeds = LineFeeds::Escaped);
 
 // The whole text as a decimal integer within T's range; a "+" may lead.
 template <class T>

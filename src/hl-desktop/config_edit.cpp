@@ -19,11 +19,11 @@ using Indices = std::vector<std::size_t>;
 constexpr log::Target kLog{"hl_desktop_lib::config_edit"};
 
 std::string config_malformed_error(const TomlError& error) {
-    return fmt::format("Config file is malformed, not updating it: {}", error);
+    return log::format_escaped("Config file is malformed, not updating it: {}", log::Lines{error.text()});
 }
 
 std::string config_reparse_error(const TomlError& error) {
-    return fmt::format("Updated config did not parse, not writing it: {}", error);
+    return log::format_escaped("Updated config did not parse, not writing it: {}", log::Lines{error.text()});
 }
 
 Result<TomlNode> reparse(std::string_view text) {
@@ -106,7 +106,7 @@ Result<> keep_module_args(std::string& text, std::string_view name, std::string_
 Result<> change_file(const std::filesystem::path& path, std::string_view name, bool enabled) {
     const auto lock = lock_config_for_writing();
     const auto text = platform::read_text_file(path);
-    if (!text) return fail("Failed to read config file {}: {}", path, text.error());
+    if (!text) return fail(log::format_escaped("Failed to read config file {}: {}", path, text.error()));
     HL_TRY(parse_user_config(*text).map_error(config_malformed_error));
 
     HL_TRY_ASSIGN(const std::string edited, edit_autostart_modules(*text, name, enabled));
@@ -155,7 +155,8 @@ Result<> replace_config_text(const std::filesystem::path& path, std::string_view
     if (edited == original) return {};
     HL_TRY(parse_user_config(edited).map_error(config_reparse_error));
     const auto written = platform::write_file_atomic(path, edited);
-    if (!written) return fail("Failed to write config file {}: {}", path, written.error());
+    if (!written)
+        return fail(log::format_escaped("Failed to write config file {}: {}", path, written.error()));
     return {};
 }
 
@@ -163,7 +164,7 @@ void save_autostart_change(const std::filesystem::path& path, std::string_view n
     if (const auto changed = change_file(path, name, enabled)) {
         kLog.info("{} {} {} autostart modules", enabled ? "Added" : "Removed", name, enabled ? "to" : "from");
     } else {
-        kLog.warn("Could not save autostart change for {}: {}", name, changed.error());
+        kLog.warn("Could not save autostart change for {}: {}", name, log::Lines{changed.error()});
     }
 }
 

@@ -1,4 +1,6 @@
-// Changes to the configuration file that leave the user's layout and comments as they are.
+// Changes to the configuration file that leave the user's layout and comments as they are. Their errors are
+// the program's own text, with what they quote escaped, to be shown as `log::Lines`: a parse error keeps the
+// parser's diagram.
 #pragma once
 
 #include <filesystem>

@@ -165,6 +165,10 @@ TEST(ConfigEdit, NeitherCreatesAMissingFileNorTouchesAMalformedOne) {
     EXPECT_THAT(log.lines(),
                 ElementsAre(StartsWith(warning + fmt::format("Failed to read config file {}: ", path)),
                             StartsWith(warning + "Config file is malformed, not updating it: ")));
+    // The parser's diagram keeps its lines.
+    EXPECT_EQ(
+        log.count("not updating it: TOML parse error at line 1, column 1\n  |\n1 | autostart.modules = []\n"),
+        1U);
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ void start_logging(bool verbose) {
     }
     // Started at login there is no console, and the log is all that is left to look at.
     program::set_fatal_reporter([](std::string_view message, const std::source_location&) {
-        kDesktopLog.error("{}", message);
-        print_error_line("{}", message);
+        kDesktopLog.error("{}", log::Lines{message});
+        print_error_line("{}", log::Lines{message});
     });
 }
 

@@ -49,7 +49,8 @@ std::string autostart_text(const AutostartConfig& autostart) {
 LoadedConfig parse_loaded(std::string_view text) {
     auto config = parse_user_config(text);
     if (config) return LoadedConfig{std::move(*config)};
-    kDesktopLog.warn("Failed to parse config file: {}. Using default config.", config.error());
+    kDesktopLog.warn("Failed to parse config file: {}. Using default config.",
+                     log::Lines{config.error().text()});
     return LoadedConfig{.config = default_user_config(), .malformed = true};
 }
 

@@ -114,6 +114,10 @@ TEST(UserConfigFile, IsLeftAloneWhenItIsMalformedOrUnreadable) {
     EXPECT_TRUE(loaded.malformed && !loaded.first_run);
     EXPECT_EQ(loaded.config, default_user_config());
     EXPECT_EQ(log.count("missing field `discovery_paths`. Using default config."), 1U);
+    // The parser's diagram keeps its lines.
+    EXPECT_EQ(
+        log.count("Failed to parse config file: TOML parse error at line 1, column 1\n  |\n1 | port = 1\n"),
+        1U);
     EXPECT_EQ(must(platform::read_file(dir / "config.toml")), "port = 1");
 
     test::put_file(dir / "config.toml", "# \xFF");

@@ -91,12 +91,22 @@ std::filesystem::path default_config_path() {
            "config.toml";
 }
 
-Result<NotificationConfig> load_or_create_config(const std::filesystem::path& path) {
-    if (!platform::path_exists(path)) return create_config(path);
+NotifyResult<NotificationConfig> load_or_create_config(const std::filesystem::path& path) {
+    if (!platform::path_exists(path)) {
+        // Unpacked by hand: the library's converting constructor leaks the value that it makes first.
+        auto created = create_config(path);
+        if (!created) return fail(Error(created.error()));
+        return std::move(*created);
+    }
     const auto text = platform::read_text_file(path);
     if (!text) return fail("Failed to read config file {}: {}", path, text.error());
     auto config = NotificationConfig::from_toml(*text);
-    if (!config) return fail("Failed to parse config file {}: {}", path, config.error());
+    if (!config) {
+        // The parser's diagram stands on lines of its own under the message.
+        const std::string message = log::format_escaped("Failed to parse config file {}: {}", path,
+                                                        log::Lines{config.error().text()});
+        return fail(Error(log::Lines{message}));
+    }
     kLog.info("Loaded configuration from {}", path);
     return std::move(*config);
 }

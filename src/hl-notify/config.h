@@ -12,6 +12,7 @@
 #include "hl-base/json_reader.h"
 #include "hl-base/record.h"
 #include "hl-base/result.h"
+#include "hl-notify/error.h"
 #include "hl-program/toml.h"
 
 namespace hl::notify {
@@ -50,7 +51,7 @@ struct NotificationConfig {
 [[nodiscard]] std::filesystem::path default_config_path();
 
 // A file that is missing is written with the defaults.
-[[nodiscard]] Result<NotificationConfig> load_or_create_config(const std::filesystem::path& path);
+[[nodiscard]] NotifyResult<NotificationConfig> load_or_create_config(const std::filesystem::path& path);
 
 // The server's setting "hl-notify", which replaces `local` whole; `local` when there is none that can be
 // used.

@@ -48,7 +48,7 @@ TEST_F(Config, RefusesAFileThatBreaksARule) {
     };
     for (const auto& [text, reason] : cases) {
         must(platform::write_file(path, text));
-        EXPECT_THAT(error_of(load_or_create_config(path)),
+        EXPECT_THAT(error_of(load_or_create_config(path)).message,
                     ::testing::AllOf(StartsWith("Failed to "), EndsWith(reason)));
     }
 }

@@ -4,8 +4,8 @@
 
 namespace hl::notify {
 
-Error::Error(const client::ClientError& error) : message(error.text_with_cause()) {
-    if (!error.cause.empty()) causes.push_back(error.cause);
+Error::Error(const client::ClientError& error) : Error(error.text_with_cause()) {
+    if (!error.cause.empty()) causes.push_back(escaped_controls(error.cause));
 }
 
 Error Error::within(std::string context) const {
@@ -16,12 +16,12 @@ Error Error::within(std::string context) const {
 }
 
 std::string Error::report() const {
-    // A message may quote a file or a request, which must not break the report's own lines.
-    std::string text = log::format_escaped("Error: {}", message);
+    std::string text = log::format_escaped("Error: {}", log::Lines{message});
     if (!causes.empty()) text += "\n\nCaused by:";
     for (std::size_t i = 0; i < causes.size(); ++i) {
-        text += causes.size() == 1 ? log::format_escaped("\n    {}", causes[i])
-                                   : log::format_escaped("\n{:5}: {}", i, causes[i]);
+        const log::Lines cause{causes[i]};
+        text += causes.size() == 1 ? log::format_escaped("\n    {}", cause)
+                                   : log::format_escaped("\n{:5}: {}", i, cause);
     }
     return text;
 }

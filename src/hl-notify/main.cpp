@@ -16,7 +16,7 @@ NotifyResult<> run(const Cli& cli) {
     HL_TRY(setup_logging(cli.verbose));
     kLog.info("Starting...");
     auto result = load_config_and_dispatch(cli);
-    if (!result) kLog.error("Fatal error: {}", result.error());
+    if (!result) kLog.error("Fatal error: {}", log::Lines{result.error().message});
     return result;
 }
 

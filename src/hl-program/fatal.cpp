@@ -9,7 +9,7 @@ namespace {
 
 FatalReporter& current_reporter() {
     static FatalReporter reporter = [](std::string_view message, const std::source_location&) {
-        platform::print_error_line("{}", message);
+        platform::print_error_line("{}", log::Lines{message});
     };
     return reporter;
 }
@@ -21,7 +21,11 @@ void set_fatal_reporter(FatalReporter reporter) {
 }
 
 void fatal_stop(std::string_view message, const std::source_location& where) {
-    current_reporter()(message, where);
+    fatal_stop(log::Lines{log::format_escaped("{}", message)}, where);
+}
+
+void fatal_stop(log::Lines message, const std::source_location& where) {
+    current_reporter()(escaped_controls(message.text, LineFeeds::Kept), where);
     std::_Exit(kFatalExitCode);
 }
 

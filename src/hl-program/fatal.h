@@ -8,12 +8,14 @@
 #include <string_view>
 #include <type_traits>
 
+#include "hl-base/log.h"
 #include "hl-base/result.h"
 
 namespace hl::program {
 
 inline constexpr int kFatalExitCode = 101;
 
+// The message is the program's own text, to be shown as `log::Lines` (see hl-base/log.h).
 using FatalReporter = std::function<void(std::string_view message, const std::source_location& where)>;
 
 // Replaces the report of a fatal stop, which is at first a line on standard error. Call it before other
@@ -21,8 +23,11 @@ using FatalReporter = std::function<void(std::string_view message, const std::so
 void set_fatal_reporter(FatalReporter reporter);
 
 // Reports the message and ends the process at once. No destructor runs, since other threads may still be at
-// work.
+// work. The message may quote anything, and is escaped; a message of lines that the program or a library
+// wrote, with what it quotes escaped, keeps them.
 [[noreturn]] void fatal_stop(std::string_view message,
+                             const std::source_location& where = std::source_location::current());
+[[noreturn]] void fatal_stop(log::Lines message,
                              const std::source_location& where = std::source_location::current());
 
 // The value of a good result; otherwise a fatal stop with "<what>: <error>".

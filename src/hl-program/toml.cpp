@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "hl-base/json_reader.h"
+#include "hl-base/log.h"
 #include "hl-base/utf8.h"
 
 namespace hl::program {
@@ -99,8 +100,9 @@ TomlError TomlError::at(std::string_view text, TomlSpan span, std::string reason
 
 std::string TomlError::text() const {
     const std::string gutter(std::to_string(line).size() + 1, ' ');
-    return fmt::format("TOML parse error at line {0}, column {1}\n{2}|\n{0} | {3}\n{2}|{4}{5}\n{6}", line,
-                       column, gutter, line_text, std::string(column, ' '), std::string(width, '^'), reason);
+    return log::format_escaped("TOML parse error at line {0}, column {1}\n{2}|\n{0} | {3}\n{2}|{4}{5}\n{6}",
+                               line, column, gutter, line_text, std::string(column, ' '),
+                               std::string(width, '^'), reason);
 }
 
 Result<void, TomlError> read_toml(std::string_view text, FunctionRef<bool(record::Source&)> read_root) {

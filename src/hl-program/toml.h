@@ -53,7 +53,8 @@ struct TomlError {
     // Blames a place in `text`.
     [[nodiscard]] static TomlError at(std::string_view text, TomlSpan span, std::string reason);
 
-    // Five lines, without a final line feed:
+    // Five lines, without a final line feed, whose quotes of the file are escaped (see hl-base/log.h), so
+    // that they may be shown as `log::Lines`:
     //
     //     TOML parse error at line 1, column 8
     //       |

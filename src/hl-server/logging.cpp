@@ -42,7 +42,7 @@ void log_fatal_stops() {
     program::set_fatal_reporter([main_thread = std::this_thread::get_id()](
                                     std::string_view message, const std::source_location& where) {
         kFatalLog.error("thread '{}' panicked at '{}': {}:{}\n  in {}",
-                        std::this_thread::get_id() == main_thread ? "main" : "<unnamed>", message,
+                        std::this_thread::get_id() == main_thread ? "main" : "<unnamed>", log::Lines{message},
                         where.file_name(), where.line(), where.function_name());
     });
 }

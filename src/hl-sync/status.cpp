@@ -13,7 +13,9 @@ namespace hl::sync {
 namespace {
 
 std::string daemon_mode(const Result<DaemonSetting>& setting) {
-    if (!setting) return log::format_escaped("(could not read hl-sync config: {})", setting.error());
+    if (!setting) {
+        return log::format_escaped("(could not read hl-sync config: {})", log::Lines{setting.error()});
+    }
     return log::format_escaped(
         "{} (pull={}, config: {}{}) — config-derived; see 'Last pass' below for the mode actually used, "
         "which wins "
@@ -35,7 +37,7 @@ std::string heading_block(const StatusSubject& subject, const StatusFacts& facts
         "daemon mode: {}\n",
         subject.sync_dir, subject.profile, server.hostname,
         server.device_id.value_or("(unknown — could not reach local server)"), subject.host, subject.port,
-        server.device_id ? "reachable" : "UNREACHABLE", daemon_mode(facts.daemon));
+        server.device_id ? "reachable" : "UNREACHABLE", log::Lines{daemon_mode(facts.daemon)});
 }
 
 std::string last_pass_block() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hl-base/log.h"
 #include "hl-base/text.h"
 #include "hl-sync/engine/bucket_names.h"
 #include "hl-sync/settings/locations.h"
@@ -28,7 +29,9 @@ LocalServerState ask_server(const client::HlClient& client) {
 }
 
 Result<DaemonSetting> read_daemon_setting() {
-    HL_TRY_ASSIGN(const std::filesystem::path folder, find_sync_config_dir());
+    const auto found = find_sync_config_dir();
+    if (!found) return fail(log::format_escaped("{}", found.error()));
+    const std::filesystem::path& folder = *found;
     HL_TRY_ASSIGN(const std::optional<SyncConfig> config, read_sync_config(folder));
     return DaemonSetting{.config_file = sync_config_file(folder),
                          .file_exists = config.has_value(),

@@ -30,7 +30,7 @@ struct DaemonSetting {
 
 struct StatusFacts {
     LocalServerState server;
-    Result<DaemonSetting> daemon;
+    Result<DaemonSetting> daemon;  // an error of the program's own text, to be shown as `log::Lines`
     std::vector<SyncFolderEntry> entries;
     std::vector<std::optional<Result<DbSummary>>>
         summaries;  // one for each entry; none unless it is a database

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using client::HlClient;
 
 void record(const SyncReport& report) {
-    kProgramLog.info("{}", format_pass_summary(report));
+    kProgramLog.info("{}", log::Lines{format_pass_summary(report)});
     persist_last_report(report);
 }
 

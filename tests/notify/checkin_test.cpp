@@ -7,6 +7,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 class Checkin : public ::testing::Test {
 protected:
@@ -81,6 +82,26 @@ TEST(NotifyConfigFile, IsQuotedWithinTheLinesOfTheReport) {
     EXPECT_THAT(outcome.err, HasSubstr(R"("k\u{85}\u{2028}\u{1b}[2J" = 1)"));
     for (const char* raw : {"\x1b", "\xc2\x85", "\xe2\x80\xa8"}) {
         EXPECT_THAT(outcome.err, Not(HasSubstr(raw))) << quoted_text(raw);
+    }
+}
+
+// The parser's diagram is its own, and keeps its lines in the log and in the report.
+TEST(NotifyConfigFile, ThatDoesNotParseIsShownWithTheParsersLines) {
+    const TempHome home;
+    const auto file = home.path() / "unclosed.toml";
+    must(platform::write_file(file, "enabled = [\n"));
+    const Outcome outcome =
+        run(notify_command(home, free_port(), {"--config", platform::path_to_utf8(file).value(), "start"}));
+    EXPECT_EQ(outcome.exit_code, 1U);
+    const std::string diagram =
+        "TOML parse error at line 2, column 1\n  |\n2 | \n  | ^\nError while parsing array: encountered "
+        "end-of-file\n";
+    // Once in the log line, once in the report.
+    for (const std::string_view start : {"] Fatal error: ", "\nError: "}) {
+        const std::size_t at = outcome.err.find(start);
+        ASSERT_NE(at, std::string::npos) << start;
+        EXPECT_THAT(outcome.err.substr(at), StartsWith(fmt::format("{}Failed to parse config file ", start)));
+        EXPECT_THAT(outcome.err.substr(at), HasSubstr("unclosed.toml: " + diagram));
     }
 }
 

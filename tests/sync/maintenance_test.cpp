@@ -116,6 +116,32 @@ TEST_F(Maintenance, StatusShowsNamesFromOtherDevicesWithinTheirLines) {
     }
 }
 
+// An entry that a pull leaves out is told on two lines, which stay two in the log of the pass and in the
+// last pass of `status`, while the name that it quotes stays within its line.
+TEST_F(Maintenance, AWarningOfTwoLinesKeepsThemWhereverItIsShown) {
+    // Line ends that every system allows in a name.
+    must(platform::create_folders(shared / platform::path_from_utf8("notes\u0085FORGED\u2028")));
+    const std::string entry = "  [unrecognised -] " + platform::path_display(shared / "notes") +
+                              R"(\u{85}FORGED\u{2028}  -)" + "\n    not pulled: directory with no database";
+
+    const std::string pass = laptop.hl_sync({"sync", "--mode", "pull"});
+    EXPECT_THAT(pass, HasSubstr("]: " + entry + "\n"));
+    EXPECT_THAT(pass, HasSubstr("not a no-op.; " + entry + "\n"));
+    const std::string out = laptop.hl_sync({"status"});
+    EXPECT_THAT(out, HasSubstr("\n  ! " + entry + "\n\nEntries:\n"));
+    for (const std::string& shown : {pass, out}) {
+        for (const char* raw : {"\u0085", "\u2028"}) EXPECT_THAT(shown, Not(HasSubstr(raw)));
+    }
+}
+
+TEST_F(Maintenance, StatusShowsAConfigThatDoesNotParseWithTheParsersLines) {
+    put_file(laptop.home().app_dir() / "hl-sync" / "config.toml", "[daemon]\npull = [\x1b[2J\n");
+    EXPECT_THAT(
+        laptop.hl_sync({"status"}),
+        HasSubstr("daemon mode: (could not read hl-sync config: TOML parse error at line 2, column 9\n"
+                  "  |\n2 | pull = [\\u{1b}[2J\n  |         ^\n"));
+}
+
 TEST_F(Maintenance, CleaningPrunesAndShrinksOnlyOurOwnDatabase) {
     const fs::path peer = shared / "peer" / "sync.db";
     put_history_with_reexport(peer);

@@ -283,5 +283,18 @@ TEST(WindowModeWithoutADisplay, SaysSoAndIsAFatalStop) {
     }
 }
 
+// Where a display is named but does not answer, Qt's own words are all there is, and they keep their lines.
+TEST(WindowModeWithoutADisplay, ThatIsNamedGivesQtsWordsOnTheirLines) {
+    const TempHome home;
+    constexpr int kFirstDisplayPort = 6000;
+    const std::string display = fmt::format("127.0.0.1:{}", free_port() - kFirstDisplayPort);
+    const Outcome outcome = run(
+        home.command("hl-desktop", {},
+                     {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", "xcb"}}));
+    EXPECT_EQ(outcome.exit_code, 101U);
+    EXPECT_THAT(outcome.err, HasSubstr("may fix this problem.\n\nAvailable platform plugins are: "));
+    EXPECT_THAT(outcome.err, Not(HasSubstr("\\n")));
+}
+
 }  // namespace
 }  // namespace hl::test

@@ -10,7 +10,7 @@ constexpr const char* kNotificationTitle = "Horalog";
 }  // namespace
 
 void DaemonFrontEnd::show_module_alert(const std::string& name, const std::string& message) {
-    kManagerLog.warn("{}: {}", name, message);
+    kManagerLog.warn("{}: {}", name, log::Lines{message});
 }
 
 void DaemonFrontEnd::show_module_recovery(const std::string& name) {

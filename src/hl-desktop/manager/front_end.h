@@ -30,7 +30,8 @@ public:
 
     // Once at the start, and after every start, stop and change of the notification switch.
     virtual void show_module_states(const ModuleStates& states) = 0;
-    // The module has crashed, and the message, of several lines, says what happens next.
+    // The module has crashed, and the message, of several lines, says what happens next. It is the program's
+    // own text, with the name in it escaped, to be shown as `log::Lines`.
     virtual void show_module_alert(const std::string& name, const std::string& message) = 0;
     // An automatic restart has brought the module back.
     virtual void show_module_recovery(const std::string& name) = 0;

@@ -2,6 +2,7 @@
 
 #include <fmt/ranges.h>
 
+#include "hl-base/log.h"
 #include "hl-base/overloaded.h"
 #include "hl-base/text.h"
 #include "hl-base/utf8.h"
@@ -150,7 +151,7 @@ void Supervisor::schedule_module_restart(const RunId& crashed, Instant now) {
         module.pending_shutdown = true;
         front_end_.show_module_alert(
             name,
-            fmt::format(
+            log::format_escaped(
                 "Couldn’t restart after several tries, so it was left stopped.\n\nOpen the Horalog tray menu "
                 "and choose Open log folder, then check the log for “{}” for the error details.",
                 name));
@@ -161,10 +162,10 @@ void Supervisor::schedule_module_restart(const RunId& crashed, Instant now) {
     const std::chrono::seconds wait(1 << attempt);
     kManagerLog.error("Module {} crashed (attempt {} of {}); restarting in {}s", name, attempt, kMaxRestarts,
                       wait.count());
-    front_end_.show_module_alert(name,
-                                 fmt::format("Stopped unexpectedly. Restarting in {} seconds…\n"
-                                             "Automatic retry {} of {} — you don’t need to do anything yet.",
-                                             wait.count(), attempt, kMaxRestarts));
+    front_end_.show_module_alert(
+        name, log::format_escaped("Stopped unexpectedly. Restarting in {} seconds…\n"
+                                  "Automatic retry {} of {} — you don’t need to do anything yet.",
+                                  wait.count(), attempt, kMaxRestarts));
     restarts_.emplace(now + wait, Restart{crashed, attempt});
 }
 

@@ -42,7 +42,8 @@ void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& mes
             "Error: there is no display to show the window and the tray icon on; hl-desktop --daemon runs "
             "without one");
     }
-    if (type == QtFatalMsg) program::fatal_stop(message.trimmed().toStdString());
+    // Qt's own words, over lines of its own.
+    if (type == QtFatalMsg) program::fatal_stop(log::Lines{message.trimmed().toStdString()});
     kLog.log(type == QtCriticalMsg ? log::Level::Warn : log::Level::Debug, "{}", message.toStdString());
 }
 

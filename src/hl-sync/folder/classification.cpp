@@ -162,8 +162,9 @@ std::optional<std::string> duplicate_device_warning(const DeviceDatabases::value
     for (const SyncFolderEntry* entry : databases) {
         labels.push_back(entry->host.value_or(platform::path_display(entry->path)));
     }
-    return fmt::format("device_id {} appears under {} folders: {} — pulling both can truncate history",
-                       device_id, databases.size(), fmt::join(labels, ", "));
+    return log::format_escaped(
+        "device_id {} appears under {} folders: {} — pulling both can truncate history", device_id,
+        databases.size(), fmt::join(labels, ", "));
 }
 
 std::string format_entry_line(const SyncFolderEntry& entry) {

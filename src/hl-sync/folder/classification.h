@@ -36,10 +36,11 @@ struct SyncFolderEntry {
 using DeviceDatabases = std::map<std::string, std::vector<const SyncFolderEntry*>>;
 [[nodiscard]] DeviceDatabases databases_by_device(std::span<const SyncFolderEntry> entries);
 
-// None unless the device has several databases.
+// None unless the device has several databases. The names that it quotes are escaped.
 [[nodiscard]] std::optional<std::string> duplicate_device_warning(const DeviceDatabases::value_type& device);
 
-// One line, and a second for the reason, without a final line feed.
+// One line, and a second for the reason, without a final line feed. The path and the reason are escaped,
+// so that the text may be shown as `log::Lines`.
 [[nodiscard]] std::string format_entry_line(const SyncFolderEntry& entry);
 
 // "1023 B", "1.5 MB"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hl-base/log.h"
 #include "hl-platform/path.h"
 #include "hl-sync/folder/classification.h"
 
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> explain_no_peers(const fs::path& sync_dir,
                                           std::span<const SyncFolderEntry> entries) {
-    std::vector<std::string> lines = {fmt::format(
+    std::vector<std::string> lines = {log::format_escaped(
         "Found 0 remote db files to pull from {}. Zero peers in a configured sync dir is usually a "
         "layout or setup problem, not a no-op.",
         sync_dir)};
@@ -45,7 +46,7 @@ std::vector<std::string> report_remote_selection(const fs::path& sync_dir,
                                                  std::span<const fs::path> selected) {
     if (own_device_id == "") own_device_id.reset();
     const auto entries = classify_sync_folder(sync_dir, own_device_id);
-    if (!entries) return {fmt::format("Could not scan sync dir {}: {}", sync_dir, entries.error())};
+    if (!entries) return {log::format_escaped("Could not scan sync dir {}: {}", sync_dir, entries.error())};
 
     std::vector<std::string> warnings =
         selected.empty() ? explain_no_peers(sync_dir, *entries)

@@ -26,17 +26,17 @@ SyncReport SyncReport::begin(SyncMode mode) {
 
 void SyncReport::add_warnings(std::vector<std::string> texts) {
     for (std::string& text : texts) {
-        kLog.warn("{}", text);
+        kLog.warn("{}", log::Lines{text});
         warnings.push_back(std::move(text));
     }
 }
 
 void SyncReport::add_pull_failure(std::string_view host, std::string_view error) {
-    warnings.push_back(fmt::format("pull from {} failed: {}", host, error));
+    warnings.push_back(log::format_escaped("pull from {} failed: {}", host, error));
 }
 
 void SyncReport::add_push_failure(std::string_view error) {
-    warnings.push_back(fmt::format("push failed: {}", error));
+    warnings.push_back(log::format_escaped("push failed: {}", error));
 }
 
 void SyncReport::merge(SyncReport other) {

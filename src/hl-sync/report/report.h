@@ -83,6 +83,8 @@ struct SyncReport {
     SyncMode mode = SyncMode::Both;
     std::vector<PeerReport> peers;
     std::vector<BucketReport> pushed;
+    // The program's own texts, shown as `log::Lines`: what they quote from the sync folder or a peer was
+    // escaped as they were written. One may hold a line break, as an entry line with its reason does.
     std::vector<std::string> warnings;
 
     bool operator==(const SyncReport&) const = default;

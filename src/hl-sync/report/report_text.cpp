@@ -50,7 +50,7 @@ std::string describe_edits(EditCounts edits) {
 }
 
 std::string format_pass_summary(const SyncReport& report) {
-    std::string summary = describe_work(report);
+    std::string summary = log::format_escaped("{}", describe_work(report));
     for (const std::string& warning : report.warnings) summary += "; " + warning;
     return summary;
 }
@@ -83,7 +83,9 @@ std::string render_last_pass(const SyncReport& report) {
     }
 
     if (!report.warnings.empty()) text += "warnings:\n";
-    for (const std::string& warning : report.warnings) text += log::format_escaped("  ! {}\n", warning);
+    for (const std::string& warning : report.warnings) {
+        text += log::format_escaped("  ! {}\n", log::Lines{warning});
+    }
 
     if (!report.pushed.empty()) text += "pushed:\n";
     for (const BucketReport& bucket : report.pushed) {

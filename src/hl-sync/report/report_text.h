@@ -7,7 +7,8 @@
 
 namespace hl::sync {
 
-// For the log: "Pushed 12 new events across 2 bucket(s)", followed by the warnings.
+// For the log: "Pushed 12 new events across 2 bucket(s)", followed by the warnings. The program's own text,
+// which may be shown as `log::Lines`.
 [[nodiscard]] std::string format_pass_summary(const SyncReport& report);
 
 // ", 2 replaced, 1 removed" after a count of new events, or nothing when there were no such edits.

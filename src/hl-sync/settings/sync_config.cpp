@@ -1,5 +1,6 @@
 #include "hl-sync/settings/sync_config.h"
 
+#include "hl-base/log.h"
 #include "hl-platform/file_system.h"
 #include "hl-program/toml.h"
 
@@ -24,9 +25,11 @@ constexpr std::string_view kDefaultText =
     "[daemon]\n"
     "pull = false   # default; set true to import peers from the sync folder every pass\n";
 
+// The error is the program's own text, and keeps the lines of the parser's diagram.
 Result<SyncConfig> load(const fs::path& file) {
-    HL_TRY_ASSIGN(const std::string text, error_as_text(platform::read_text_file(file)));
-    return error_as_text(program::from_toml<SyncConfig>(text));
+    const auto text = platform::read_text_file(file);
+    if (!text) return fail(log::format_escaped("{}", text.error()));
+    return program::from_toml<SyncConfig>(*text).map_error(&program::TomlError::text);
 }
 
 }  // namespace

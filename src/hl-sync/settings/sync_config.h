@@ -18,7 +18,8 @@ struct SyncConfig {
 
 [[nodiscard]] std::filesystem::path sync_config_file(const std::filesystem::path& folder);
 
-// None when there is no such file. Creates nothing.
+// None when there is no such file. Creates nothing. The error is the program's own text, to be shown as
+// `log::Lines`.
 [[nodiscard]] Result<std::optional<SyncConfig>> read_sync_config(const std::filesystem::path& folder);
 
 // Writes the defaults when there is no such file. After that the file is the user's, and is never rewritten.

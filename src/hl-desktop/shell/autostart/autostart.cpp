@@ -45,7 +45,7 @@ void Autostart::sync_autostart_at_startup(bool first_run) {
         *registered, configured);
     if (const auto written = write_autostart_enabled(options_.config_path, options_.config, *registered);
         !written) {
-        kLog.warn("Failed to persist OS autostart state to config: {}", written.error());
+        kLog.warn("Failed to persist OS autostart state to config: {}", log::Lines{written.error()});
     }
 }
 
