@@ -8,8 +8,9 @@ namespace hl::program {
 namespace {
 
 FatalReporter& current_reporter() {
-    static FatalReporter reporter = [](std::string_view message, const std::source_location&) {
-        platform::print_error_line("{}", message);
+    static FatalReporter reporter = [](std::string_view heading, std::string_view message,
+                                       const std::source_location&) {
+        platform::print_error_line("{}{}", heading, message);
     };
     return reporter;
 }
@@ -21,7 +22,12 @@ void set_fatal_reporter(FatalReporter reporter) {
 }
 
 void fatal_stop(std::string_view message, const std::source_location& where) {
-    current_reporter()(message, where);
+    current_reporter()("", message, where);
+    std::_Exit(kFatalExitCode);
+}
+
+void fatal_error(std::string_view reason, const std::source_location& where) {
+    current_reporter()("Error: ", reason, where);
     std::_Exit(kFatalExitCode);
 }
 
