@@ -2,6 +2,7 @@
 
 #include "hl-platform/local_time.h"
 #include "hl-sync/daemon.h"
+#include "support/fake_server.h"
 #include "support/log_capture.h"
 #include "sync/device_test.h"
 
@@ -45,6 +46,31 @@ TEST(SyncStartUp, RefusesBadSettingsBeforeItAsksTheServer) {
         const Outcome outcome = run(home.command("hl-sync", arguments, environment));
         EXPECT_EQ(outcome.exit_code, exit_code) << message;
         EXPECT_THAT(outcome.err, HasSubstr(message));
+    }
+}
+
+// Each of these reaches only this computer, whose server then wants the key of its file.
+TEST(SyncStartUp, SendsTheKeyToEveryFormOfTheLoopback) {
+    const TempHome home;
+    const fs::path config = home.path() / "server.toml";
+    const std::pair<const char*, const char*> hosts[] = {
+        {"127.1", "127.0.0.1"},
+        {"::ffff:127.0.0.1", "127.0.0.1"},
+        {"::ffff:7f00:1", "127.0.0.1"},
+        {"[::1]", "::1"},
+        {"::1", "::1"},
+    };
+    for (const auto& [host, address] : hosts) {
+        const FakeServer server([](const SeenRequest&) { return json_reply("{}", 401); }, 0, address);
+        put_file(config, fmt::format("port = {}\n[auth]\napi_key = \"k3y\"\n", server.port()));
+        static_cast<void>(
+            run(home.command("hl-sync", {"--config", platform::path_bytes(config), "--host", host,
+                                         "--sync-dir", platform::path_bytes(home.path()), "status"})));
+        const std::vector<SeenRequest> seen = server.requests();
+        EXPECT_FALSE(seen.empty()) << host;
+        for (const SeenRequest& request : seen) {
+            EXPECT_EQ(request.headers.find("Authorization"), "Bearer k3y") << host << " " << request.line;
+        }
     }
 }
 
