@@ -68,8 +68,8 @@ void find_unread_keys(const program::TomlNode& table, std::vector<std::string>& 
                         unread.push_back("auth." + program::toml_key_text(std::span(&entry.key, 1)));
                     }
                 }
-            } else if (!(takes_auth_list && member.kind == Kind::Array)) {
-                unread.push_back("auth");
+            } else if (!takes_auth_list || member.kind != Kind::Array) {
+                unread.emplace_back("auth");
             }
         } else if (names_api_key(member.key)) {
             unread.push_back(program::toml_key_text(keys));
@@ -163,7 +163,13 @@ HLConfig default_server_config(std::string_view profile) {
 Result<LoadedServerConfig> load_or_create_server_config(const fs::path& path, std::string_view profile) {
     const HLConfig defaults = default_server_config(profile);
     HL_TRY(platform::create_folders(path.parent_path()).map_error(because("Unable to create config dir")));
-    if (!platform::is_file(path)) HL_TRY(write_default_file(path, defaults));
+    if (!platform::is_file(path)) {
+        // Another first start may have put its whole file in place meanwhile, and Windows refuses to replace
+        // a file while another replaces it.
+        if (auto written = write_default_file(path, defaults); !written && !platform::is_file(path)) {
+            return fail(std::move(written.error()));
+        }
+    }
 
     kLog.debug("Reading config at {}", path);
     HL_TRY_ASSIGN(auto file, platform::File::open(path, platform::OpenMode::Read)

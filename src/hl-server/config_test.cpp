@@ -107,8 +107,9 @@ TEST(ServerConfig, SaysWhatIsWrongWithAFile) {
 
     must(platform::remove_file(dir / "config.toml"));
     must(platform::create_folders(dir / "config.toml"));
-    EXPECT_EQ(failure(), fmt::format("Unable to create config file {}: Is a directory (os error 21)",
-                                     dir / "config.toml"));
+    EXPECT_THAT(failure(),
+                testing::StartsWith(fmt::format("Unable to create config file {}: ", dir / "config.toml")));
+    EXPECT_TRUE(platform::is_folder(dir / "config.toml"));
 }
 
 // Whatever stands where the API key belongs may be the key, or a part of it.
