@@ -160,7 +160,8 @@ TEST(DesktopDaemon, SaysWhyItCannotStart) {
         const TempHome home;
         put_file(home.app_dir() / c.file, c.content);
         const Outcome outcome = run_daemon(home, free_port());
-        const std::string message = fmt::format(fmt::runtime(c.message), home.app_dir() / c.file);
+        const std::string message = fmt::format(
+            fmt::runtime(c.message), std::filesystem::path(home.app_dir() / c.file).make_preferred());
         EXPECT_EQ(outcome.exit_code, c.exit_code) << message;
         EXPECT_THAT(outcome.err, StartsWith(message));
         // The log says who speaks, so the reason stands there without the console's "Error: ".

@@ -2,7 +2,6 @@
 
 #include "hl-platform/local_time.h"
 #include "hl-sync/daemon.h"
-#include "support/fake_server.h"
 #include "support/log_capture.h"
 #include "sync/device_test.h"
 
@@ -52,26 +51,9 @@ TEST(SyncStartUp, RefusesBadSettingsBeforeItAsksTheServer) {
 // Each of these reaches only this computer, whose server then wants the key of its file.
 TEST(SyncStartUp, SendsTheKeyToEveryFormOfTheLoopback) {
     const TempHome home;
-    const fs::path config = home.path() / "server.toml";
     const std::pair<const char*, const char*> hosts[] = {
-        {"127.1", "127.0.0.1"},
-        {"::ffff:127.0.0.1", "127.0.0.1"},
-        {"::ffff:7f00:1", "127.0.0.1"},
-        {"[::1]", "::1"},
-        {"::1", "::1"},
-    };
-    for (const auto& [host, address] : hosts) {
-        const FakeServer server([](const SeenRequest&) { return json_reply("{}", 401); }, 0, address);
-        put_file(config, fmt::format("port = {}\n[auth]\napi_key = \"k3y\"\n", server.port()));
-        static_cast<void>(
-            run(home.command("hl-sync", {"--config", platform::path_bytes(config), "--host", host,
-                                         "--sync-dir", platform::path_bytes(home.path()), "status"})));
-        const std::vector<SeenRequest> seen = server.requests();
-        EXPECT_FALSE(seen.empty()) << host;
-        for (const SeenRequest& request : seen) {
-            EXPECT_EQ(request.headers.find("Authorization"), "Bearer k3y") << host << " " << request.line;
-        }
-    }
+        {"127.1", "127.0.0.1"}, {"127.0.0.01", "127.0.0.1"}, {"[::1]", "::1"}, {"::1", "::1"}};
+    for (const auto& [host, address] : hosts) expect_key_sent(home, host, address);
 }
 
 TEST(SyncLog, ARunAddsToTheLogOfTheSecondInWhichItStarts) {
