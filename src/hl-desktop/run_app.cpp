@@ -31,10 +31,11 @@ void start_logging(bool verbose) {
         print_error_line("Failed to initialize logging: {}", started.error());
     }
     // Started at login there is no console, and the log is all that is left to look at.
-    program::set_fatal_reporter([](std::string_view message, const std::source_location&) {
-        kDesktopLog.error("{}", log::Lines{message});
-        print_error_line("{}", log::Lines{message});
-    });
+    program::set_fatal_reporter(
+        [](std::string_view heading, std::string_view message, const std::source_location&) {
+            kDesktopLog.error("{}", log::Lines{message});
+            print_error_line("{}{}", heading, log::Lines{message});
+        });
 }
 
 // A daemon started by hand would otherwise seem to hang.

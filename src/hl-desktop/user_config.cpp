@@ -66,7 +66,7 @@ Result<LoadedConfig> create_first_config(const fs::path& path) {
     // Another first start that came at the same time may have put its file in place meanwhile, and Windows
     // refuses to replace a file while another replaces it. Its first run is its own.
     if (const auto text = platform::read_text_file(path)) return parse_loaded(*text);
-    return fail("Failed to write config file: {}", written.error());
+    return fail("Failed to write config file {}: {}", path, written.error());
 }
 
 bool read(record::Source& in, ModuleEntry& entry) {
@@ -134,7 +134,7 @@ Result<LoadedConfig> load_or_create_config(const fs::path& path) {
 
 LoadedConfig load_config() {
     auto loaded = load_or_create_config(config_path());
-    if (!loaded) program::fatal_stop(loaded.error());
+    if (!loaded) program::fatal_error(loaded.error());
     return std::move(*loaded);
 }
 

@@ -34,7 +34,8 @@ Result<NotificationConfig> create_config(const std::filesystem::path& path) {
         }
     }
     NotificationConfig defaults;
-    if (const auto written = platform::write_file(path, defaults.to_toml()); !written) {
+    // Whole or not at all: a file cut short by a full disk would be read at every later start.
+    if (const auto written = platform::write_file_atomic(path, defaults.to_toml()); !written) {
         return fail("Failed to write config file {}: {}", path, written.error());
     }
     kLog.info("Default configuration saved to {}", path);

@@ -8,8 +8,9 @@ namespace hl::program {
 namespace {
 
 FatalReporter& current_reporter() {
-    static FatalReporter reporter = [](std::string_view message, const std::source_location&) {
-        platform::print_error_line("{}", log::Lines{message});
+    static FatalReporter reporter = [](std::string_view heading, std::string_view message,
+                                       const std::source_location&) {
+        platform::print_error_line("{}{}", heading, log::Lines{message});
     };
     return reporter;
 }
@@ -25,7 +26,12 @@ void fatal_stop(std::string_view message, const std::source_location& where) {
 }
 
 void fatal_stop(log::Lines message, const std::source_location& where) {
-    current_reporter()(escaped_controls(message.text, LineFeeds::Kept), where);
+    current_reporter()("", escaped_controls(message.text, LineFeeds::Kept), where);
+    std::_Exit(kFatalExitCode);
+}
+
+void fatal_error(std::string_view reason, const std::source_location& where) {
+    current_reporter()("Error: ", log::format_escaped("{}", reason), where);
     std::_Exit(kFatalExitCode);
 }
 

@@ -15,8 +15,10 @@ namespace hl::program {
 
 inline constexpr int kFatalExitCode = 101;
 
-// The message is the program's own text, to be shown as `log::Lines` (see hl-base/log.h).
-using FatalReporter = std::function<void(std::string_view message, const std::source_location& where)>;
+// `heading` stands before the message on standard error alone, since the log says who speaks. The message is
+// the program's own text, to be shown as `log::Lines` (see hl-base/log.h).
+using FatalReporter = std::function<void(std::string_view heading, std::string_view message,
+                                         const std::source_location& where)>;
 
 // Replaces the report of a fatal stop, which is at first a line on standard error. Call it before other
 // threads start.
@@ -29,6 +31,11 @@ void set_fatal_reporter(FatalReporter reporter);
                              const std::source_location& where = std::source_location::current());
 [[noreturn]] void fatal_stop(log::Lines message,
                              const std::source_location& where = std::source_location::current());
+
+// The same for a reason that the user can mend, such as a file that cannot be written: standard error shows
+// it after "Error: ", as the programs' other refusals.
+[[noreturn]] void fatal_error(std::string_view reason,
+                              const std::source_location& where = std::source_location::current());
 
 // The value of a good result; otherwise a fatal stop with "<what>: <error>".
 template <class T, class E>

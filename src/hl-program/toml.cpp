@@ -5,7 +5,9 @@
 
 #include "hl-base/json_reader.h"
 #include "hl-base/log.h"
+#include "hl-base/text.h"
 #include "hl-base/utf8.h"
+#include "hl-platform/path.h"
 
 namespace hl::program {
 namespace {
@@ -105,6 +107,10 @@ std::string TomlError::text() const {
                                std::string(width, '^'), reason);
 }
 
+std::string TomlError::summary_in(const std::filesystem::path& file) const {
+    return fmt::format("TOML parse error at line {}, column {} of {}: {}", line, column, file, reason);
+}
+
 Result<void, TomlError> read_toml(std::string_view text, FunctionRef<bool(record::Source&)> read_root) {
     HL_TRY_ASSIGN(const TomlNode root, parse_toml(text));
     TomlSource source(root);
@@ -135,6 +141,18 @@ std::string escape_toml_string(std::string_view text) {
 
 std::string quote_toml_string(std::string_view text) {
     return '"' + escape_toml_string(text) + '"';
+}
+
+std::string toml_key_text(std::span<const std::string> keys) {
+    std::string text;
+    for (const std::string& key : keys) {
+        const bool bare = !key.empty() && std::ranges::all_of(key, [](char c) {
+            return is_ascii_alphanumeric(c) || c == '_' || c == '-';
+        });
+        if (!text.empty()) text += '.';
+        text += bare ? key : quote_toml_string(key);
+    }
+    return text;
 }
 
 }  // namespace hl::program

@@ -4,6 +4,8 @@
 
 #include <fmt/core.h>
 
+#include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,15 +64,22 @@ struct TomlError {
     //       |        ^^^^^
     //     invalid value: integer `70000`, expected u16
     [[nodiscard]] std::string text() const;
+
+    // One line that names the file and leaves out the text of the line, which may hold a secret:
+    //
+    //     TOML parse error at line 1, column 8 of /home/me/config.toml: invalid value: integer `70000`, …
+    [[nodiscard]] std::string summary_in(const std::filesystem::path& file) const;
 };
 
 // The root table.
 [[nodiscard]] Result<TomlNode, TomlError> parse_toml(std::string_view text);
 
-// For a syntax error of `parse_toml` inside a statement under the top-level `table`, an error that shows
-// nothing of what stands there, for a table that holds secrets: it blames the start of the statement's value,
-// for a reason that names none of its characters or their kind. Other errors come back as they are.
-[[nodiscard]] TomlError hide_text_under(std::string_view text, TomlError error, std::string_view table);
+// For a syntax error of `parse_toml` inside a statement that one of whose keys, at any depth, `holds_secrets`
+// (the table of a key, or the key itself), an error that shows nothing of what stands there: it blames the
+// start of the statement's value, for a reason that names the keys up to that one and none of the characters
+// or their kind. Other errors come back as they are.
+[[nodiscard]] TomlError hide_text_under(std::string_view text, TomlError error,
+                                        FunctionRef<bool(std::string_view key)> holds_secrets);
 
 // Offers the root table to `read_root`. A date-time reads as an empty table, and the elements that a record
 // in array form has no use for are dropped.
@@ -87,6 +96,9 @@ template <class T>
 // The inside of a basic string, and the whole string with its double quotes.
 [[nodiscard]] std::string escape_toml_string(std::string_view text);
 [[nodiscard]] std::string quote_toml_string(std::string_view text);
+
+// A dotted key as a file would write it: each part bare where it can be, else quoted.
+[[nodiscard]] std::string toml_key_text(std::span<const std::string> keys);
 
 }  // namespace hl::program
 

@@ -290,11 +290,15 @@ Result<TomlNode, TomlError> parse_toml(std::string_view text) {
     });
 }
 
-TomlError hide_text_under(std::string_view text, TomlError error, std::string_view table) {
+TomlError hide_text_under(std::string_view text, TomlError error,
+                          FunctionRef<bool(std::string_view key)> holds_secrets) {
     const auto statement = failed_statement(text, error.offset);
-    if (!statement || statement->keys.front() != table) return error;
+    if (!statement) return error;
+    const auto secret = std::ranges::find_if(statement->keys, holds_secrets);
+    if (secret == statement->keys.end()) return error;
+    const std::span<const std::string> place(statement->keys.begin(), secret + 1);
     return TomlError::at(text, {statement->value_begin, statement->value_begin},
-                         fmt::format("invalid TOML under `{}`, not quoted here", table));
+                         fmt::format("invalid TOML under `{}`, not quoted here", toml_key_text(place)));
 }
 
 }  // namespace hl::program

@@ -110,6 +110,7 @@ TEST(Toml, KnowsWhereEachValueStandsFarAlongALongLine) {
 // Where a statement that fails begins, after strings, comments and brackets that span lines or hold
 // delimiters of their own.
 TEST(Toml, HidesAFailedStatementFromItsStart) {
+    const auto is_t = [](std::string_view key) { return key == "t"; };
     const std::pair<std::string, std::string> cases[] = {
         {"[t]\nk = \"\"\"a\n\"b\" ''' [\n\\q\"\"\"", "2:5"},
         {"[t]\nk = [ # ] \"\n  '[', \"]\\\"\", '''x\n]''',\n  bad,\n]", "2:5"},
@@ -119,7 +120,7 @@ TEST(Toml, HidesAFailedStatementFromItsStart) {
         {"[t]\nk = ''\nj = \"\"\nbad", "4:1"},
     };
     for (const auto& [text, expected] : cases) {
-        const TomlError error = hide_text_under(text, test::error_of(parse_toml(text)), "t");
+        const TomlError error = hide_text_under(text, test::error_of(parse_toml(text)), is_t);
         EXPECT_EQ(fmt::format("{}:{}", error.line, error.column), expected) << text;
         EXPECT_EQ(error.reason, "invalid TOML under `t`, not quoted here") << text;
     }
@@ -129,7 +130,7 @@ TEST(Toml, HidesAFailedStatementFromItsStart) {
     std::string text = "[t]\nk = \"\"\"\n";
     for (int i = 0; i < 100'000; ++i) text += "a line\n";
     text += "\\q\"\"\"\n";
-    const TomlError error = hide_text_under(text, test::error_of(parse_toml(text)), "t");
+    const TomlError error = hide_text_under(text, test::error_of(parse_toml(text)), is_t);
     EXPECT_EQ(fmt::format("{}:{}", error.line, error.column), "2:5");
 }
 

@@ -43,73 +43,59 @@ std::string commented_defaults(const HLConfig& defaults) {
                        defaults.query_timeout_secs);
 }
 
+// Whole or not at all: a file cut short by a full disk would be read at every later start, and never
+// written again.
 Result<> write_default_file(const fs::path& path, const HLConfig& defaults) {
     kLog.debug("Writing default commented out config at {}", path);
-    HL_TRY_ASSIGN(auto file, platform::File::open(path, platform::OpenMode::Create)
-                                 .map_error(because("Unable to create config file")));
-    HL_TRY(file.write_all(commented_defaults(defaults)).map_error(because("Failed to write config to file")));
-    return file.sync().map_error(because("Unable to sync config file"));
+    return platform::write_file_atomic(path, commented_defaults(defaults))
+        .map_error(because(fmt::format("Unable to create config file {}", path)));
 }
 
-std::string parse_failure(const program::TomlError& error) {
-    // Without the line itself, which may be the one with the API key.
-    return fmt::format("Failed to parse config file: TOML parse error at line {}, column {}: {}", error.line,
-                       error.column, error.reason);
-}
+constexpr std::string_view kServerWithoutKey = "the server answers clients without one";
 
-// As the file would write it.
-std::string key_text(std::string_view name) {
-    const bool bare = !name.empty() && std::ranges::all_of(name, [](char c) {
-        return is_ascii_alphanumeric(c) || c == '_' || c == '-';
-    });
-    return bare ? std::string(name) : program::quote_toml_string(name);
-}
-
-// "Auth", "API-key" and the like, which a user may take for the key's place.
-bool looks_like_key_place(std::string_view name) {
-    std::string folded;
-    for (const char c : name) {
-        if (c != '_' && c != '-') folded += ascii_lower(c);
-    }
-    return folded == "auth" || folded == "apikey";
-}
-
-// What concerns the API key in the file but is not read, by key name only: the value may be the key. Each
-// warning is one line.
-std::vector<std::string> unread_key_warnings(const program::TomlNode& root, const fs::path& path,
-                                             const HLConfig& config) {
-    std::vector<std::string> unread;
-    for (const program::TomlNode& member : root.children) {
-        if (member.key != "auth" && looks_like_key_place(member.key)) unread.push_back(key_text(member.key));
-    }
-    const program::TomlNode* auth = root.find("auth");
-    if (auth && auth->kind == program::TomlNode::Kind::Table) {
-        for (const program::TomlNode& member : auth->children) {
-            if (member.key != "api_key") unread.push_back("auth." + key_text(member.key));
+// The members that concern the API key under `table` (at `keys` from the root) but are not read as the key.
+void find_unread_keys(const program::TomlNode& table, std::vector<std::string>& keys, bool takes_auth_list,
+                      std::vector<std::string>& unread) {
+    for (const program::TomlNode& member : table.children) {
+        keys.push_back(member.key);
+        const ScopeExit leave([&] { keys.pop_back(); });
+        if (keys.size() == 1 && member.key == "auth") {
+            using Kind = program::TomlNode::Kind;
+            if (member.kind == Kind::Table) {
+                for (const program::TomlNode& entry : member.children) {
+                    // Of any other type it stops the server, and a copy would send no key.
+                    if (entry.key != "api_key" || !entry.scalar.as_string()) {
+                        unread.push_back("auth." + program::toml_key_text(std::span(&entry.key, 1)));
+                    }
+                }
+            } else if (!takes_auth_list || member.kind != Kind::Array) {
+                unread.emplace_back("auth");
+            }
+        } else if (names_api_key(member.key)) {
+            unread.push_back(program::toml_key_text(keys));
+        } else if (member.kind == program::TomlNode::Kind::Array) {
+            for (const program::TomlNode& element : member.children) {
+                find_unread_keys(element, keys, takes_auth_list, unread);
+            }
+        } else {
+            find_unread_keys(member, keys, takes_auth_list, unread);
         }
     }
-    const bool empty_list = auth && auth->kind == program::TomlNode::Kind::Array && auth->children.empty();
-    std::vector<std::string> warnings;
-    warnings.reserve(unread.size() + 2);
-    for (const std::string& key : unread) {
-        warnings.push_back(fmt::format(
-            "The key `{}` in {} is not read: the API key goes in `api_key` under [auth]", key, path));
-    }
-    if (empty_list) warnings.push_back(fmt::format("The empty list `auth` in {} holds no API key", path));
-    // An empty key switches the check off too.
-    if (!warnings.empty() && config.auth.api_key.value_or("").empty()) {
-        warnings.emplace_back("No API key is in force: the server answers clients without one");
-    }
-    return warnings;
 }
 
 Result<LoadedServerConfig> parse_server_config(std::string_view text, const fs::path& path,
                                                const HLConfig& defaults) {
+    // Without the line itself, which may be the one with the API key.
+    const auto failure = [&](const program::TomlError& error) {
+        return fmt::format("Failed to parse config file: {}", error.summary_in(path));
+    };
+    const auto is_key_name = [](std::string_view key) { return names_api_key(key); };
     auto tree = program::parse_toml(text);
-    // toml++ quotes what it could not read, which under [auth] may be a part of the key.
-    if (!tree) return fail(parse_failure(program::hide_text_under(text, std::move(tree.error()), "auth")));
-    HL_TRY_ASSIGN(HLConfig config, program::from_toml(text, defaults).map_error(parse_failure));
-    std::vector<std::string> warnings = unread_key_warnings(*tree, path, config);
+    // toml++ quotes what it could not read, which where a key may stand may be a part of it.
+    if (!tree) return fail(failure(program::hide_text_under(text, std::move(tree.error()), is_key_name)));
+    HL_TRY_ASSIGN(HLConfig config, program::from_toml(text, defaults).map_error(failure));
+    std::vector<std::string> warnings = api_key_warnings(
+        *tree, path, {.key = config.auth.api_key, .takes_auth_list = true}, kServerWithoutKey);
     return LoadedServerConfig{std::move(config), std::move(warnings)};
 }
 
@@ -122,10 +108,49 @@ bool read(record::Source& in, HLAuthConfig& auth) {
     return read_record(in, "HLAuthConfig", defaulted("api_key", auth.api_key));
 }
 
+bool names_api_key(std::string_view name) {
+    std::string folded;
+    for (const char c : name) {
+        if (c != '_' && c != '-') folded += ascii_lower(c);
+    }
+    return folded == "auth" || folded == "apikey";
+}
+
+std::vector<std::string> api_key_warnings(const program::TomlNode& root, const fs::path& path,
+                                          const KeyReading& reading, std::string_view without_key) {
+    std::vector<std::string> unread;
+    std::vector<std::string> keys;
+    find_unread_keys(root, keys, reading.takes_auth_list, unread);
+    const program::TomlNode* auth = root.find("auth");
+    const bool empty_list = auth && auth->kind == program::TomlNode::Kind::Array && auth->children.empty();
+    if (empty_list) std::erase(unread, "auth");
+
+    std::vector<std::string> warnings;
+    warnings.reserve(unread.size() + 2);
+    for (const std::string& key : unread) {
+        warnings.push_back(fmt::format(
+            "The key `{}` in {} is not read: the API key goes in `api_key` under [auth]", key, path));
+    }
+    if (empty_list) warnings.push_back(fmt::format("The empty list `auth` in {} holds no API key", path));
+    // An empty key switches the check off too.
+    if (!warnings.empty() && reading.key.value_or("").empty()) {
+        warnings.push_back(fmt::format("No API key is in force: {}", without_key));
+    }
+    return warnings;
+}
+
 bool read(record::Source& in, HLConfig& config) {
+    // A member named as a key is no page, and its value, which may be the key, is not shown in a complaint
+    // about its type or its folder.
+    const auto read_pages = [&] {
+        config.custom_static.clear();
+        return record::read_members(in, [&](std::string_view name) {
+            return names_api_key(name) ? in.skip() : read(in, config.custom_static[std::string(name)]);
+        });
+    };
     return read_record(in, "HLConfig", defaulted("address", config.address), defaulted("port", config.port),
                        defaulted("cors", config.cors), defaulted("cors_regex", config.cors_regex),
-                       defaulted("auth", config.auth), defaulted("custom_static", config.custom_static),
+                       defaulted("auth", config.auth), defaulted("custom_static", read_pages),
                        defaulted("query_cache", config.query_cache),
                        defaulted("query_timeout_secs", config.query_timeout_secs));
 }
@@ -138,7 +163,13 @@ HLConfig default_server_config(std::string_view profile) {
 Result<LoadedServerConfig> load_or_create_server_config(const fs::path& path, std::string_view profile) {
     const HLConfig defaults = default_server_config(profile);
     HL_TRY(platform::create_folders(path.parent_path()).map_error(because("Unable to create config dir")));
-    if (!platform::is_file(path)) HL_TRY(write_default_file(path, defaults));
+    if (!platform::is_file(path)) {
+        // Another first start may have put its whole file in place meanwhile, and Windows refuses to replace
+        // a file while another replaces it.
+        if (auto written = write_default_file(path, defaults); !written && !platform::is_file(path)) {
+            return fail(std::move(written.error()));
+        }
+    }
 
     kLog.debug("Reading config at {}", path);
     HL_TRY_ASSIGN(auto file, platform::File::open(path, platform::OpenMode::Read)
@@ -153,7 +184,7 @@ HLConfig load_server_config(std::string_view profile) {
     const auto folder = server_data_dir();
     if (!folder) program::fatal_stop("Unable to get the server's data dir");
     auto loaded = load_or_create_server_config(*folder / server_config_file_name(profile), profile);
-    if (!loaded) program::fatal_stop(loaded.error());
+    if (!loaded) program::fatal_error(loaded.error());
     // Started by hand, the user reads standard error; started at login, only the log.
     for (const std::string& warning : loaded->warnings) {
         kLog.warn("{}", warning);

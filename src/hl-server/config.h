@@ -12,6 +12,7 @@
 #include "hl-base/record.h"
 #include "hl-base/result.h"
 #include "hl-program/profile.h"
+#include "hl-program/toml.h"
 
 namespace hl::server {
 
@@ -40,6 +41,23 @@ struct HLConfig {
 [[nodiscard]] bool read(record::Source& in, HLConfig& config);
 
 [[nodiscard]] HLConfig default_server_config(std::string_view profile);
+
+// Whether a member of that name may be meant for the API key, in whatever table it stands: "auth" and
+// "apikey", whatever their case, "-" and "_". Its value is never shown.
+[[nodiscard]] bool names_api_key(std::string_view name);
+
+// How a program takes the API key from the file.
+struct KeyReading {
+    std::optional<std::string> key;  // the key taken, if any
+    bool takes_auth_list = false;    // whether `auth = ["K"]` gives the key K, as for the server
+};
+
+// The members of the file that may be meant for the API key but are not read as the key, each named without
+// its value, one line each; and then, where no key is in force, "No API key is in force: <without_key>".
+[[nodiscard]] std::vector<std::string> api_key_warnings(const program::TomlNode& root,
+                                                        const std::filesystem::path& path,
+                                                        const KeyReading& reading,
+                                                        std::string_view without_key);
 
 struct LoadedServerConfig {
     HLConfig config;

@@ -61,6 +61,15 @@ TEST(ServerConfig, NamesKeysMeantForTheApiKeyThatAreNotRead) {
         {"auth = ['s3cr3t']", "s3cr3t", {}},
         {"authority = 1\n[auth]\napi_key = ''", "", {}},
         {"[auth]\napi_key = ''\napi-key = 's3cr3t'", "", {"The key `auth.api-key`" + not_read, open}},
+        // Added at the end of a file whose last table is another one; or in a table of its own.
+        {"[custom_static]\npage = 'folder'\napi_key = 's3cr3t'",
+         {},
+         {"The key `custom_static.api_key`" + not_read, open}},
+        {"[custom_static]\nAuth = 4242", {}, {"The key `custom_static.Auth`" + not_read, open}},
+        {"[server.auth]\napi_key = 's3cr3t'", {}, {"The key `server.auth`" + not_read, open}},
+        {"pages = [{ apikey = 's3cr3t' }]\n[auth]\napi_key = 'k'",
+         "k",
+         {"The key `pages.apikey`" + not_read}},
         {"", {}, {}},
     };
     for (const auto& [text, key, warnings] : cases) {
@@ -68,6 +77,9 @@ TEST(ServerConfig, NamesKeysMeantForTheApiKeyThatAreNotRead) {
         const LoadedServerConfig loaded = must(load_or_create_server_config(path, "default"));
         EXPECT_EQ(loaded.config.auth.api_key, key) << text;
         EXPECT_EQ(loaded.warnings, warnings) << text;
+        // Nor is it served as a page, whose folder, which may be the key, a refusal would show.
+        EXPECT_FALSE(loaded.config.custom_static.contains("api_key")) << text;
+        EXPECT_FALSE(loaded.config.custom_static.contains("Auth")) << text;
     }
 }
 
@@ -86,16 +98,18 @@ TEST(ServerConfig, SaysWhatIsWrongWithAFile) {
         EXPECT_THAT(failure(), testing::Not(testing::HasSubstr("4242")));
     }
     test::put_file(dir / "config.toml", "[auth]\napi_key = 4242");
-    EXPECT_EQ(
-        failure(),
-        "Failed to parse config file: TOML parse error at line 2, column 11: invalid type: integer, expected "
-        "a string");
+    EXPECT_EQ(failure(),
+              fmt::format("Failed to parse config file: TOML parse error at line 2, column 11 of {}: "
+                          "invalid type: integer, expected a string",
+                          dir / "config.toml"));
     test::put_file(dir / "config.toml", "# \xFF");
     EXPECT_THAT(failure(), testing::StartsWith("Failed to read config as a string: "));
 
     must(platform::remove_file(dir / "config.toml"));
     must(platform::create_folders(dir / "config.toml"));
-    EXPECT_THAT(failure(), testing::StartsWith("Unable to create config file: "));
+    EXPECT_THAT(failure(),
+                testing::StartsWith(fmt::format("Unable to create config file {}: ", dir / "config.toml")));
+    EXPECT_TRUE(platform::is_folder(dir / "config.toml"));
 }
 
 // Whatever stands where the API key belongs may be the key, or a part of it.
@@ -122,14 +136,22 @@ TEST(ServerConfig, NeverShowsWhatStandsWhereTheKeyBelongs) {
         {"auth.api_key = \"s3cr3t\" junk", "line 1, column 16: " + hidden},
         {"[auth]\napi_key = 's3cr3t'\napi_key = 's3cr3t'",
          "line 3, column 1: duplicate key `api_key` in table `auth`"},
+        // In whatever table it stands.
+        {"[other]\nauth = fas3cr3t", "line 2, column 8: invalid TOML under `other.auth`, not quoted here"},
+        {"[custom_static]\nAPI-key = fas3cr3t",
+         "line 2, column 11: invalid TOML under `custom_static.API-key`, not quoted here"},
+        {"[server.auth]\napi_key = fas3cr3t",
+         "line 2, column 11: invalid TOML under `server.auth`, not quoted here"},
         // Elsewhere the message still quotes what it could not read.
-        {"[other]\nauth = fas3cr3t",
+        {"[other]\nname = fas3cr3t",
          "line 2, column 10: Error while parsing boolean: expected 'false', saw 'fas'"},
     };
     for (const auto& [text, expected] : cases) {
         test::put_file(dir / "config.toml", text);
+        const std::size_t place_end = expected.find(": ");
         EXPECT_EQ(test::error_of(load_or_create_server_config(dir / "config.toml", "default")),
-                  "Failed to parse config file: TOML parse error at " + expected)
+                  fmt::format("Failed to parse config file: TOML parse error at {} of {}{}",
+                              expected.substr(0, place_end), dir / "config.toml", expected.substr(place_end)))
             << text;
     }
 }

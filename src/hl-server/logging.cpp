@@ -39,12 +39,13 @@ std::string render_log_line(std::string_view level, const log::Record& record) {
 }
 
 void log_fatal_stops() {
-    program::set_fatal_reporter([main_thread = std::this_thread::get_id()](
-                                    std::string_view message, const std::source_location& where) {
-        kFatalLog.error("thread '{}' panicked at '{}': {}:{}\n  in {}",
-                        std::this_thread::get_id() == main_thread ? "main" : "<unnamed>", log::Lines{message},
-                        where.file_name(), where.line(), where.function_name());
-    });
+    program::set_fatal_reporter(
+        [main_thread = std::this_thread::get_id()](std::string_view, std::string_view message,
+                                                   const std::source_location& where) {
+            kFatalLog.error("thread '{}' panicked at '{}': {}:{}\n  in {}",
+                            std::this_thread::get_id() == main_thread ? "main" : "<unnamed>",
+                            log::Lines{message}, where.file_name(), where.line(), where.function_name());
+        });
 }
 
 }  // namespace

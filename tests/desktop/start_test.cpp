@@ -139,15 +139,17 @@ TEST(DesktopDaemon, SaysWhyItCannotStart) {
         const char* message;
     };
     const Case cases[] = {
-        {"hl-desktop/config.toml", "\xFF", 101, "Failed to read config file: "},
-        {"hl-server/config.toml", "port = 'x'", 101, "Failed to parse config file: "},
+        {"hl-desktop/config.toml", "\xFF", 101, "Error: Failed to read config file: "},
+        {"hl-server/config.toml", "port = 'x'", 101, "Error: Failed to parse config file: "},
         // Nothing of what stands where the API key belongs.
         {"hl-server/config.toml", "auth = \"s3cr3t-KEY\"", 101,
-         "Failed to parse config file: TOML parse error at line 1, column 8: invalid type: string, expected "
-         "struct HLAuthConfig\n"},
+         "Error: Failed to parse config file: TOML parse error at line 1, column 8 of {}: invalid type: "
+         "string, "
+         "expected struct HLAuthConfig\n"},
         {"hl-server/config.toml", "[auth]\napi_key = fasecretkey", 101,
-         "Failed to parse config file: TOML parse error at line 2, column 11: invalid TOML under `auth`, not "
-         "quoted here\n"},
+         "Error: Failed to parse config file: TOML parse error at line 2, column 11 of {}: invalid TOML "
+         "under "
+         "`auth`, not quoted here\n"},
         {"hl-server/config.toml", "address = 'localhost'", 1, "Error: "},
         {"hl-server/device_id", "\xFF", 1, "Error: Failed to read device id "},
         {"hl-server.recovery-pending-1", "{}", 101,
@@ -158,10 +160,12 @@ TEST(DesktopDaemon, SaysWhyItCannotStart) {
         const TempHome home;
         put_file(home.app_dir() / c.file, c.content);
         const Outcome outcome = run_daemon(home, free_port());
-        EXPECT_EQ(outcome.exit_code, c.exit_code) << c.message;
-        EXPECT_THAT(outcome.err, StartsWith(c.message));
+        const std::string message = fmt::format(
+            fmt::runtime(c.message), std::filesystem::path(home.app_dir() / c.file).make_preferred());
+        EXPECT_EQ(outcome.exit_code, c.exit_code) << message;
+        EXPECT_THAT(outcome.err, StartsWith(message));
         // The log says who speaks, so the reason stands there without the console's "Error: ".
-        std::string_view reason = c.message;
+        std::string_view reason = message;
         if (reason.starts_with("Error: ")) reason.remove_prefix(std::string_view("Error: ").size());
         EXPECT_THAT(log_of(home), HasSubstr(std::string(reason))) << c.message;
     }
@@ -585,18 +589,26 @@ TEST(DesktopDaemon, KeepsTextFromTheServersFileOnTheLineOfItsMessage) {
 // The user believes that a key guards the server: each key that is not read is named, never its value.
 // Started at login, the server has no console and the log is all there is, also without --verbose.
 TEST(DesktopDaemon, SaysThatAKeyWhereNoneIsReadLeavesTheServerOpen) {
-    for (const Arguments& args : {Arguments{}, Arguments{"--verbose"}}) {
+    const std::tuple<Arguments, const char*, const char*> cases[] = {
+        {{}, "[auth]\napikey = \"s3cr3t\"\n", "auth.apikey"},
+        {{"--verbose"}, "[auth]\napikey = \"s3cr3t\"\n", "auth.apikey"},
+        // A key added at the end of a file whose last table is another one, or under a table of its own.
+        {{}, "[custom_static]\napi_key = \"s3cr3t\"\n", "custom_static.api_key"},
+        {{}, "[server.auth]\napi_key = \"s3cr3t\"\n", "server.auth"},
+    };
+    for (const auto& [args, file, key] : cases) {
         const TempHome home;
-        put_file(home.server_dir() / "config.toml", "[auth]\napikey = \"s3cr3t\"\n");
+        put_file(home.server_dir() / "config.toml", file);
         Daemon daemon(home, args);
         EXPECT_EQ(http_get(daemon.port(), "/api/0/buckets/").status, 200);
         const Outcome outcome = daemon.stop();
+        const std::string named = fmt::format("The key `{}` in ", key);
         for (const std::string& said : {outcome.err, log_of(home)}) {
-            EXPECT_THAT(said, HasSubstr("The key `auth.apikey` in "));
-            EXPECT_THAT(said, HasSubstr("No API key is in force"));
-            EXPECT_THAT(said, Not(HasSubstr("s3cr3t")));
+            EXPECT_THAT(said, HasSubstr(named)) << file;
+            EXPECT_THAT(said, HasSubstr("No API key is in force")) << file;
+            EXPECT_THAT(said, Not(HasSubstr("s3cr3t"))) << file;
         }
-        EXPECT_THAT(outcome.err, StartsWith("Warning: The key `auth.apikey` in "));
+        EXPECT_THAT(outcome.err, StartsWith("Warning: " + named));
     }
 }
 

@@ -28,9 +28,9 @@ public:
     // Is called on the server's threads.
     using Answer = std::function<http::Response(const SeenRequest&)>;
 
-    explicit FakeServer(Answer answer, std::uint16_t port = 0)
+    explicit FakeServer(Answer answer, std::uint16_t port = 0, std::string address = "127.0.0.1")
         : answer_(std::move(answer)),
-          listener_(must(http::Listener::start({.port = port},
+          listener_(must(http::Listener::start({.address = std::move(address), .port = port},
                                                [this](http::Request& request) { return serve(request); }))) {}
 
     [[nodiscard]] std::uint16_t port() const { return listener_->port(); }

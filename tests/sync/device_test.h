@@ -6,6 +6,7 @@
 #include "hl-base/text.h"
 #include "hl-datastore/sqlite.h"
 #include "hl-models/event.h"
+#include "support/fake_server.h"
 #include "support/history.h"
 #include "support/http.h"
 #include "support/program.h"
@@ -139,5 +140,21 @@ protected:
     fs::path shared = temp / "shared";
     Device laptop{"laptop", shared};
 };
+
+// Runs `hl-sync --host <host> status` against a server on `address` whose file holds a key, and checks that
+// the server was reached and every request carried the key.
+inline void expect_key_sent(const TempHome& home, const char* host, const char* address) {
+    const fs::path config = home.path() / "server.toml";
+    const FakeServer server([](const SeenRequest&) { return json_reply("{}", 401); }, 0, address);
+    put_file(config, fmt::format("port = {}\n[auth]\napi_key = \"k3y\"\n", server.port()));
+    static_cast<void>(
+        run(home.command("hl-sync", {"--config", platform::path_bytes(config), "--host", host, "--sync-dir",
+                                     platform::path_bytes(home.path()), "status"})));
+    const std::vector<SeenRequest> seen = server.requests();
+    EXPECT_FALSE(seen.empty()) << host;
+    for (const SeenRequest& request : seen) {
+        EXPECT_EQ(request.headers.find("Authorization"), "Bearer k3y") << host << " " << request.line;
+    }
+}
 
 }  // namespace hl::test

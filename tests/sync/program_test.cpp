@@ -48,6 +48,14 @@ TEST(SyncStartUp, RefusesBadSettingsBeforeItAsksTheServer) {
     }
 }
 
+// Each of these reaches only this computer, whose server then wants the key of its file.
+TEST(SyncStartUp, SendsTheKeyToEveryFormOfTheLoopback) {
+    const TempHome home;
+    const std::pair<const char*, const char*> hosts[] = {
+        {"127.1", "127.0.0.1"}, {"127.0.0.01", "127.0.0.1"}, {"[::1]", "::1"}, {"::1", "::1"}};
+    for (const auto& [host, address] : hosts) expect_key_sent(home, host, address);
+}
+
 TEST(SyncLog, ARunAddsToTheLogOfTheSecondInWhichItStarts) {
     const TempHome home;
     const fs::path folder = home.local_app_data() / "horalog-work" / "Logs" / "hl-sync";

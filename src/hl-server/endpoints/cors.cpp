@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hl-base/text.h"
+#include "hl-server/endpoints/host_check.h"
 #include "hl-server/endpoints/refusal.h"
 
 namespace hl::server {
@@ -20,6 +21,15 @@ void add_local_origins(Cors& cors, std::uint16_t port) {
     cors.origins.push_back(fmt::format("http://localhost:{}", port));
 }
 
+// The dashboard's own page, where the server listens on another address, such as ::1: a browser sends its
+// origin with every write.
+void add_own_origins(Cors& cors, const HLConfig& config) {
+    const AddressNames own = address_names(config.address);
+    for (const std::string& name : {own.configured, own.in_url}) {
+        cors.origins.push_back(fmt::format("http://{}:{}", name, config.port));
+    }
+}
+
 // As a browser writes it.
 std::string normalize_origin(std::string_view text) {
     std::string origin = ascii_lower(text);
@@ -34,6 +44,7 @@ std::string normalize_origin(std::string_view text) {
 Result<Cors> cors_options(const HLConfig& config, std::string_view web_watcher_extension_id) {
     Cors cors;
     add_local_origins(cors, config.port);
+    add_own_origins(cors, config);
     cors.origins.insert(cors.origins.end(), config.cors.begin(), config.cors.end());
     if (config.testing) add_local_origins(cors, kDevelopmentPort);
     if (!web_watcher_extension_id.empty()) {

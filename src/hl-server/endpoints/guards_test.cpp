@@ -219,6 +219,30 @@ TEST(Cors, AllowsWholeOriginsOnly) {
     EXPECT_FALSE(cors_options({.cors_regex = {"("}}, ""));
 }
 
+// The dashboard opened at the address where the server listens sends that origin with every write.
+TEST(Cors, AdmitsThePagesOfTheConfiguredAddress) {
+    const struct {
+        const char* address;
+        std::vector<std::string> own;
+    } cases[] = {
+        {"::1", {"http://[::1]:5600"}},
+        {"::ffff:127.0.0.1", {"http://[::ffff:127.0.0.1]:5600", "http://[::ffff:7f00:1]:5600"}},
+        {"0:0:0:0:0:0:0:1", {"http://[0:0:0:0:0:0:0:1]:5600", "http://[::1]:5600"}},
+        {"127.0.0.2", {"http://127.0.0.2:5600"}},
+        {"127.0.0.1", {}},
+    };
+    for (const auto& [address, own] : cases) {
+        const Cors cors = must(cors_options({.address = address}, ""));
+        for (const std::string& origin : own) EXPECT_TRUE(cors.allows(origin)) << address << " " << origin;
+        EXPECT_TRUE(cors.allows("http://127.0.0.1:5600")) << address;
+        for (const char* other : {"http://[::1]:5601", "http://127.0.0.2:5601", "http://[::2]:5600",
+                                  "http://127.0.0.3:5600", "https://127.0.0.2:5600"}) {
+            EXPECT_FALSE(cors.allows(other)) << address << " " << other;
+        }
+    }
+    EXPECT_FALSE(must(cors_options({}, "")).allows("http://[::1]:5600"));
+}
+
 TEST(Cors, AnswersPreflightsAndKeepsAForeignPageFromWriting) {
     const TestServer server(memory_store(), {.cors = {"https://app.example"}});
     const auto preflight = server.send({"OPTIONS",

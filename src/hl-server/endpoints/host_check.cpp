@@ -16,10 +16,15 @@ constexpr Refusal kRefusal{"/checkheader_fairing", 400, "Host header is invalid"
 
 }  // namespace
 
+AddressNames address_names(const std::string& address) {
+    std::string configured = contains(address, ":") ? fmt::format("[{}]", address) : address;
+    std::string in_url = transform::parse_special_host(configured).value_or(configured);
+    return {std::move(configured), std::move(in_url)};
+}
+
 HostCheck::HostCheck(const std::string& address)
     : enabled_(address == "localhost" || http::is_loopback_address(address)),
-      own_name_(contains(address, ":") ? fmt::format("[{}]", address) : address),
-      own_url_name_(transform::parse_special_host(own_name_).value_or(own_name_)),
+      own_(address_names(address)),
       refusals_(std::make_shared<log::SpacedLog>(kLog, log::Level::Info, "refused requests")) {}
 
 void HostCheck::on_start(Router& router) const {
@@ -46,7 +51,7 @@ void HostCheck::on_request(http::Request& request) const {
 
 bool HostCheck::is_allowed(std::string_view host) const {
     const auto name = http::host_name(host);
-    return name && (http::is_loopback_name(*name) || *name == own_name_ || *name == own_url_name_);
+    return name && (http::is_loopback_name(*name) || *name == own_.configured || *name == own_.in_url);
 }
 
 }  // namespace hl::server

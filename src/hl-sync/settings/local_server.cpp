@@ -5,9 +5,11 @@
 
 #include "hl-base/log.h"
 #include "hl-base/text.h"
+#include "hl-http/listener.h"
 #include "hl-platform/file_system.h"
 #include "hl-program/profile.h"
 #include "hl-program/toml.h"
+#include "hl-server/config.h"
 #include "hl-sync/settings/locations.h"
 #include "hl-transform/url_host.h"
 
@@ -23,13 +25,12 @@ std::optional<std::string> normalized_ipv6(std::string_view host) {
     return std::move(*address);
 }
 
-// Only the plain dotted form: a leading zero would make a number octal.
-bool is_ipv4_loopback(std::string_view host) {
-    const std::vector<std::string_view> numbers = split(host, ".");
-    return numbers.size() == 4 && numbers[0] == "127" &&
-           std::ranges::all_of(numbers, [](std::string_view number) {
-               return std::to_string(parse_integer<std::uint8_t>(number).value_or(0)) == number;
-           });
+void warn_of_unread_keys(const program::TomlNode& root, const std::filesystem::path& path,
+                         const LocalServerConfig& config) {
+    for (const std::string& warning :
+         server::api_key_warnings(root, path, {.key = config.api_key}, "hl-sync sends the server none")) {
+        kLog.warn("{}", warning);
+    }
 }
 
 }  // namespace
@@ -49,10 +50,8 @@ Result<LocalServerConfig> read_server_config(bool testing, const std::optional<s
     // The parser's own text quotes the offending line, which may be the one with the key. Nor does the place
     // lie inside the key, where it would tell how far the key reads.
     const auto root = program::parse_toml(text);
-    if (!root) {
-        const program::TomlError error = program::hide_text_under(text, root.error(), "auth");
-        return fail("TOML parse error at line {}, column {} of {}", error.line, error.column, *path);
-    }
+    const auto is_key_name = [](std::string_view key) { return server::names_api_key(key); };
+    if (!root) return fail(program::hide_text_under(text, root.error(), is_key_name).summary_in(*path));
 
     if (const program::TomlNode* port = root->find("port")) {
         const std::optional<std::int64_t> number = port->scalar.as_int64();
@@ -67,12 +66,17 @@ Result<LocalServerConfig> read_server_config(bool testing, const std::optional<s
         const std::string* value = key->scalar.as_string();
         if (value && !value->empty()) config.api_key = *value;
     }
+    warn_of_unread_keys(*root, *path, config);
     return config;
 }
 
 bool is_loopback_host(std::string_view host) {
-    return equals_ignoring_ascii_case(host, "localhost") || is_ipv4_loopback(host) ||
-           normalized_ipv6(host) == "[::1]";
+    // The host as the client writes it in its URL, and so reaches it: "127.1" is 127.0.0.1 there.
+    auto reached = transform::parse_special_host(format_host_for_url(host));
+    if (!reached) return false;
+    if (*reached == "localhost") return true;
+    const bool bracketed = reached->starts_with('[');
+    return http::is_loopback_address(bracketed ? reached->substr(1, reached->size() - 2) : *reached);
 }
 
 std::string format_host_for_url(std::string_view host) {

@@ -77,44 +77,68 @@ TEST(LocalServer, RefusesANamedFileThatIsNotThere) {
 
 TEST(LocalServer, TakesOnlyAUsablePortAndKeyFromTheFile) {
     const test::TempDir temp;
+    const auto path = temp / "config.toml";
+    const std::string port_warning = fmt::format(
+        "WARN hl_sync::settings: `port` in {} is not a port number from 0 to 65535; using port 5600", path);
+    // As the server says it, which would refuse some of these files or start without a key.
+    const auto not_read = [&](std::string_view key) {
+        return fmt::format(
+            "WARN hl_sync::settings: The key `{}` in {} is not read: the API key goes in `api_key` under "
+            "[auth]",
+            key, path);
+    };
+    const std::string no_key =
+        "WARN hl_sync::settings: No API key is in force: hl-sync sends the server none";
     const struct {
         const char* text;
         int port;
         std::optional<std::string> key;
-        bool warns = false;
+        std::vector<std::string> warnings;
     } cases[] = {
         {"port = 5700\n[auth]\napi_key = ' k '", 5700, " k "},
         {"port = 0", 0, {}},
         {"[auth]\napi_key = 'k'", 5600, "k"},
-        {"port = 70000\n[auth]\napi_key = ''", 5600, {}, true},
-        {"port = -1\napi_key = 'k'", 5600, {}, true},
-        {"port = 5700.0\nauth = 'k'", 5600, {}, true},
-        {"port = '5700'", 5600, {}, true},
+        {"port = 70000\n[auth]\napi_key = ''", 5600, {}, {port_warning}},
+        {"port = -1\napi_key = 'k'", 5600, {}, {port_warning, not_read("api_key"), no_key}},
+        {"port = 5700.0\nauth = 'k'", 5600, {}, {port_warning, not_read("auth"), no_key}},
+        {"port = '5700'", 5600, {}, {port_warning}},
+        {"[auth]\napi_key = 12345", 5600, {}, {not_read("auth.api_key"), no_key}},
+        {"auth = ['k']", 5600, {}, {not_read("auth"), no_key}},
+        {"[server.auth]\napi_key = 'k'", 5600, {}, {not_read("server.auth"), no_key}},
+        {"[custom_static]\napi_key = 'k'", 5600, {}, {not_read("custom_static.api_key"), no_key}},
+        {"[auth]\napi_key = 'k'\napikey = 'k'", 5600, "k", {not_read("auth.apikey")}},
     };
-    for (const auto& [text, port, key, warns] : cases) {
-        must(platform::write_file(temp / "config.toml", text));
+    for (const auto& [text, port, key, warnings] : cases) {
+        must(platform::write_file(path, text));
         const test::LogCapture log;
-        const LocalServerConfig config = must(read_server_config(false, temp / "config.toml"));
+        const LocalServerConfig config = must(read_server_config(false, path));
         EXPECT_EQ(config.port, port) << text;
         EXPECT_EQ(config.api_key, key) << text;
-        const std::string warning = fmt::format(
-            "WARN hl_sync::settings: `port` in {} is not a port number from 0 to 65535; using port 5600",
-            temp / "config.toml");
-        EXPECT_EQ(log.lines(), warns ? std::vector{warning} : std::vector<std::string>()) << text;
+        EXPECT_EQ(log.lines(), warnings) << text;
     }
 
     // Where reading stopped inside a key would tell how much of it reads as something else.
-    must(platform::write_file(temp / "config.toml", "[auth]\napi_key = fasecret"));
-    EXPECT_THAT(error_of(read_server_config(false, temp / "config.toml")),
-                testing::StartsWith("TOML parse error at line 2, column 11 of "));
+    must(platform::write_file(path, "[auth]\napi_key = fasecret"));
+    EXPECT_EQ(
+        error_of(read_server_config(false, path)),
+        fmt::format("TOML parse error at line 2, column 11 of {}: invalid TOML under `auth`, not quoted here",
+                    path));
+    must(platform::write_file(path, "[custom_static]\napi_key = fasecret"));
+    EXPECT_EQ(error_of(read_server_config(false, path)),
+              fmt::format("TOML parse error at line 2, column 11 of {}: invalid TOML under "
+                          "`custom_static.api_key`, not quoted here",
+                          path));
 }
 
-TEST(LocalServer, KnowsLoopbackByItsPlainFormsOnly) {
-    for (const char* host : {"LocalHost", "127.0.0.1", "127.1.2.3", "::1", "0:0:0:0:0:0:0:1", "::0.0.0.1"}) {
+// The key goes wherever the client reaches only this computer, as the server judges its own address.
+TEST(LocalServer, KnowsLoopbackInEveryFormThatTheClientReaches) {
+    for (const char* host : {"LocalHost", "127.0.0.1", "127.1.2.3", "127.1", "127.0.0.01", "::1", "[::1]",
+                             "0:0:0:0:0:0:0:1", "::0.0.0.1", "::ffff:127.0.0.1", "::ffff:7f00:1"}) {
         EXPECT_TRUE(is_loopback_host(host)) << host;
     }
-    for (const char* host : {"", "localhost.", "127.0.0.01", "127.1", "127.0.0.256", "127.0.0.1.example",
-                             "127..", "0.0.0.0", "[::1]", "::ffff:127.0.0.1"}) {
+    for (const char* host :
+         {"", "localhost.", "0127.0.0.1", "127.0.0.256", "127.0.0.1.example", "127..", "0.0.0.0",
+          "::", "::ffff:10.0.0.1", "::2", "fe80::1%3", "a@127.0.0.1", "127.0.0.1:80", "example.com"}) {
         EXPECT_FALSE(is_loopback_host(host)) << host;
     }
     EXPECT_EQ(format_host_for_url("fe80::0001"), "[fe80::0001]");

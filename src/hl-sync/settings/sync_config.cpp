@@ -50,7 +50,8 @@ Result<SyncConfig> load_or_create_sync_config(const fs::path& folder) {
     }
     const fs::path file = sync_config_file(folder);
     if (!platform::is_file(file)) {
-        if (auto written = platform::write_file(file, kDefaultText); !written) {
+        // Whole or not at all: a file cut short by a full disk would be read at every later start.
+        if (auto written = platform::write_file_atomic(file, kDefaultText); !written) {
             return fail("Failed to write {}: {}", file, written.error());
         }
     }
