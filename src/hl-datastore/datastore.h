@@ -132,7 +132,7 @@ public:
         std::size_t memory_bytes = kEventsInMemoryBytes) const;
     [[nodiscard]] DatastoreResponse<std::vector<Event>> get_events_unclipped(
         std::string_view bucket_id, const EventSelection& selection = {}) const;
-    // Reads as `CompleteRaw` does, at a cost that does not depend on where in the bucket the page lies.
+    // Reads as `Raw` does, at a cost that does not depend on where in the bucket the page lies.
     [[nodiscard]] DatastoreResponse<EventPage> get_events_page(std::string_view bucket_id,
                                                                const PageRequest& request) const;
     [[nodiscard]] DatastoreResponse<std::int64_t> get_event_count(std::string_view bucket_id,
