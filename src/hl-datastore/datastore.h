@@ -180,6 +180,9 @@ public:
                                                           json::Value value) const;
     [[nodiscard]] DatastoreResponse<> delete_key_value(std::string_view key) const;
     [[nodiscard]] DatastoreResponse<> reload_privacy_filters() const;
+    // Why the stored privacy rules did not load, as the log says, the last time that they were loaded; none
+    // when they did. A faulty setting leaves the rules as they were: none at all after the start.
+    [[nodiscard]] DatastoreResponse<std::optional<std::string>> privacy_rules_fault() const;
 
     // The exports stream into the file and leave its position at their end; after a failure it holds a part.
     // Exports one bucket or all, and gives the bucket's id when the document holds exactly one.
