@@ -88,8 +88,7 @@ DatastoreResponse<std::vector<Event>> store_events(WorkerState& state, std::stri
 }
 
 DatastoreResponse<> put_in_force(WorkerState& state, std::string_view key, DatastoreResponse<> written) {
-    if (written && key == kPrivacyFiltersKey)
-        load_privacy_filters(state.privacy_rules, state.store.connection());
+    if (written && key == kPrivacyFiltersKey) state.load_privacy_rules();
     return written;
 }
 
@@ -371,6 +370,12 @@ DatastoreResponse<> DatastoreHandle::delete_key_value(std::string_view key) cons
 DatastoreResponse<> DatastoreHandle::reload_privacy_filters() const {
     return worker_->send_request(
         [](WorkerState& state) { return put_in_force(state, kPrivacyFiltersKey, {}); });
+}
+
+DatastoreResponse<std::optional<std::string>> DatastoreHandle::privacy_rules_fault() const {
+    return worker_->send_request([](WorkerState& state) -> DatastoreResponse<std::optional<std::string>> {
+        return state.privacy_rules_fault;
+    });
 }
 
 DatastoreResponse<std::optional<std::string>> DatastoreHandle::export_json(

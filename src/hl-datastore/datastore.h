@@ -132,7 +132,7 @@ public:
         std::size_t memory_bytes = kEventsInMemoryBytes) const;
     [[nodiscard]] DatastoreResponse<std::vector<Event>> get_events_unclipped(
         std::string_view bucket_id, const EventSelection& selection = {}) const;
-    // Reads as `CompleteRaw` does, at a cost that does not depend on where in the bucket the page lies.
+    // Reads as `Raw` does, at a cost that does not depend on where in the bucket the page lies.
     [[nodiscard]] DatastoreResponse<EventPage> get_events_page(std::string_view bucket_id,
                                                                const PageRequest& request) const;
     [[nodiscard]] DatastoreResponse<std::int64_t> get_event_count(std::string_view bucket_id,
@@ -180,6 +180,9 @@ public:
                                                           json::Value value) const;
     [[nodiscard]] DatastoreResponse<> delete_key_value(std::string_view key) const;
     [[nodiscard]] DatastoreResponse<> reload_privacy_filters() const;
+    // Why the stored privacy rules did not load, as the log says, the last time that they were loaded; none
+    // when they did. A faulty setting leaves the rules as they were: none at all after the start.
+    [[nodiscard]] DatastoreResponse<std::optional<std::string>> privacy_rules_fault() const;
 
     // The exports stream into the file and leave its position at their end; after a failure it holds a part.
     // Exports one bucket or all, and gives the bucket's id when the document holds exactly one.

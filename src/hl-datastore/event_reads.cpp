@@ -41,7 +41,7 @@ DatastoreResponse<std::vector<Event>> read_events(sqlite::Connection& connection
                                                   const EventScan& scan, EventReadMode mode,
                                                   EventDataPool* given_pool = nullptr) {
     using enum EventReadMode;
-    const NanosRange clip = mode == Clipped || mode == CompleteClipped ? scan.range : NanosRange();
+    const NanosRange clip = mode == Clipped ? scan.range : NanosRange();
     HL_TRY_ASSIGN(auto rows,
                   scan.select(connection).map_error(failed_to("prepare get_events SQL statement")));
 
@@ -58,14 +58,7 @@ DatastoreResponse<std::vector<Event>> read_events(sqlite::Connection& connection
             kStoreLog.warn("{}", text);
         }
     }
-    if (!found) {
-        DatastoreError error = read_failure(bucket_id, found.error());
-        // What a damaged file leaves may be worth showing, but a read that a stop cut short is not the
-        // bucket.
-        if ((mode != Clipped && mode != Raw) || found.error().is_interruption())
-            return fail(std::move(error));
-        kStoreLog.warn("{}", error.text);
-    }
+    if (!found) return fail(read_failure(bucket_id, found.error()));
     return events;
 }
 
@@ -165,7 +158,7 @@ DatastoreResponse<EventPage> DatastoreInstance::get_events_page(std::string_view
     scan.limit.reset();
 
     EventPage page;
-    HL_TRY_ASSIGN(page.events, read_events(*connection_, bucket_id, scan, EventReadMode::CompleteRaw));
+    HL_TRY_ASSIGN(page.events, read_events(*connection_, bucket_id, scan, EventReadMode::Raw));
     std::ranges::reverse(page.events);
     if (scan.range.end != NanosRange::kLatest) page.next = Timestamp::from_unix_nanos(scan.range.end + 1);
     return page;

@@ -135,10 +135,10 @@ TEST(EventReads, AnUnreadableRowIsSkippedAloneUnlessTheReadIsStrict) {
     const auto store = file.open();
 
     using enum EventReadMode;
-    for (const auto mode : {Clipped, Raw, CompleteClipped, CompleteRaw}) {
+    for (const auto mode : {Clipped, Raw}) {
         EXPECT_EQ(notation(must(store.get_events("b", {}, mode))), "#5 9..10 | #1 1..2");
     }
-    EXPECT_EQ(log.count("WARN hl_datastore::datastore: Corrupt event in bucket b: "), 12);
+    EXPECT_EQ(log.count("WARN hl_datastore::datastore: Corrupt event in bucket b: "), 6);
     EXPECT_THAT(pages_of(store, {.size = 2}), ElementsAre("#1 1..2", "", "#5 9..10"));
     EXPECT_EQ(must(store.get_event_count("b")), 5);
     EXPECT_THAT(failure_of(store.get_events("b", {}, Strict)),
@@ -147,20 +147,20 @@ TEST(EventReads, AnUnreadableRowIsSkippedAloneUnlessTheReadIsStrict) {
                 StartsWith("Failed to map get_event SQL statement: "));
 }
 
-TEST(EventReads, ADamagedPageEndsAPlainReadAndFailsACompleteOne) {
-    const test::LogCapture log;
+// The events before the damage are no answer: a sum over them would show a shorter day as if it were whole,
+// and a merge that takes them for what is stored would store the rest a second time.
+TEST(EventReads, ADamagedPageFailsTheReadInEveryMode) {
     const DatabaseFile file;
     file.create({bucket_with("b", bulky_events(500))});
     file.damage_events();
     const auto store = spawn_datastore_worker(DatastoreOpenMode::ReadOnly, file.path());
     constexpr const char* kFailure = "Failed to read events in bucket b: database disk image is malformed";
 
-    EXPECT_THAT(must(store.get_events("b")).size(), testing::AllOf(testing::Gt(0), testing::Lt(500)));
-    EXPECT_EQ(log.count(kFailure), 1);
     using enum EventReadMode;
-    for (const auto mode : {Strict, CompleteClipped, CompleteRaw}) {
+    for (const auto mode : {Clipped, Raw, Strict}) {
         EXPECT_EQ(error_of(store.get_events("b", {}, mode)).text, kFailure);
     }
+    EXPECT_EQ(error_of(store.get_events_unclipped("b")).text, kFailure);
     EXPECT_EQ(must(store.get_events_page("b", {.size = 50})).events.size(), 50);
     EXPECT_EQ(error_of(store.get_events_page("b", {.size = 500})).text, kFailure);
 }

@@ -141,10 +141,10 @@ TEST(EventsJson, FailsWhereTheReadFailsPartWay) {
     database.damage_events();
     const auto store = spawn_datastore_worker(DatastoreOpenMode::ReadOnly, database.path());
 
-    EXPECT_THAT(must(store.get_events("b")), testing::Not(IsEmpty()));
+    const std::string failure = error_of(store.get_events("b")).text;
+    EXPECT_EQ(failure, "Failed to read events in bucket b: database disk image is malformed");
     for (const std::size_t memory_bytes : {kEventsInMemoryBytes, std::size_t{0}}) {
-        EXPECT_EQ(error_of(store.write_events_json("b", {}, memory_bytes)).text,
-                  "Failed to read events in bucket b: database disk image is malformed");
+        EXPECT_EQ(error_of(store.write_events_json("b", {}, memory_bytes)).text, failure);
     }
 }
 

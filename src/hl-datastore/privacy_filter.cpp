@@ -131,15 +131,19 @@ Result<PrivacyRules> parse_privacy_filter_rules(std::string_view text) {
     return rules;
 }
 
-void load_privacy_filters(PrivacyRules& rules, sqlite::Connection& connection) {
+std::optional<std::string> load_privacy_filters(PrivacyRules& rules, sqlite::Connection& connection) {
     const auto text = get_value(connection, kPrivacyFiltersKey);
+    std::string fault;
     if (!text && text.error().kind != DatastoreError::Kind::NoSuchKey) {
-        kWorkerLog.warn("Failed to load privacy_filters setting: {}", text.error());
+        fault = fmt::format("Failed to load privacy_filters setting: {}", text.error());
     } else if (auto parsed = parse_privacy_filter_rules(text.value_or("[]"))) {
         rules = std::move(*parsed);
+        return std::nullopt;
     } else {
-        kWorkerLog.warn("Failed to parse privacy_filters setting: {}", parsed.error());
+        fault = fmt::format("Failed to parse privacy_filters setting: {}", parsed.error());
     }
+    kWorkerLog.warn("{}", fault);
+    return fault;
 }
 
 std::optional<Event> apply_privacy_filters_to_event(const PrivacyRules& rules, std::string_view bucket_id,

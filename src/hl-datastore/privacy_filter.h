@@ -32,8 +32,10 @@ using PrivacyRules = std::vector<PrivacyFilterRule>;
 // One faulty rule, even a disabled one, fails the list.
 [[nodiscard]] Result<PrivacyRules> parse_privacy_filter_rules(std::string_view text);
 
-// Replaces the rules by the stored setting. If that is faulty, they stay and a warning is logged.
-void load_privacy_filters(PrivacyRules& rules, sqlite::Connection& connection);
+// Replaces the rules by the stored setting. If that is faulty, or cannot be read, they stay, a warning is
+// logged, and its text is given.
+[[nodiscard]] std::optional<std::string> load_privacy_filters(PrivacyRules& rules,
+                                                              sqlite::Connection& connection);
 
 // None when a rule drops the event.
 [[nodiscard]] std::optional<Event> apply_privacy_filters_to_event(const PrivacyRules& rules,

@@ -126,15 +126,27 @@ TEST(PrivacyRules, FollowTheSettingUnlessItIsFaulty) {
         return !must(store.filter_events("b", events_from("0..1 secret"))).front();
     };
     EXPECT_TRUE(drops_secrets());
+    EXPECT_EQ(must(store.privacy_rules_fault()), std::nullopt);
 
     must(store.set_key_value(kPrivacyFiltersKey, "[oops"));
     must(store.reload_privacy_filters());
     EXPECT_TRUE(drops_secrets());
     EXPECT_EQ(must(store.get_key_value(kPrivacyFiltersKey)), "[oops");
     EXPECT_EQ(log.count("WARN hl_datastore::worker: Failed to parse privacy_filters setting: "), 2);
+    const auto fault = must(store.privacy_rules_fault());
+    EXPECT_THAT(fault.value_or(""), StartsWith("Failed to parse privacy_filters setting: "));
+    EXPECT_EQ(log.count(fault.value_or("none")), 2);
 
     must(store.delete_key_value(kPrivacyFiltersKey));
     EXPECT_FALSE(drops_secrets());
+    EXPECT_EQ(must(store.privacy_rules_fault()), std::nullopt);
+
+    // At the start there are no earlier rules to keep.
+    must(store.set_key_value(kPrivacyFiltersKey, "[oops"));
+    must(store.close());
+    const auto restarted = file.open();
+    EXPECT_EQ(must(restarted.privacy_rules_fault()), fault);
+    EXPECT_TRUE(must(restarted.filter_events("b", events_from("0..1 secret"))).front());
 }
 
 }  // namespace

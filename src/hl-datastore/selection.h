@@ -19,14 +19,13 @@ struct EventSelection {
 };
 
 // Whether events are cut at the selection's bounds, and what becomes of a read in a damaged file. A read that
-// is cut short, as a close does, fails in every mode.
+// SQLite fails while stepping fails in every mode: the events up to the damage, or up to a stop that cut the
+// read short, are no answer, since a sum or a merge over them would take them for the whole.
 enum class EventReadMode {
-    //                  cut   an unreadable row   SQLite fails midway
-    Clipped,          // yes  is skipped          gives the events so far
-    Raw,              // no   is skipped          gives the events so far
-    Strict,           // no   `CorruptEvent`      `InternalError`
-    CompleteClipped,  // yes  is skipped          `InternalError`
-    CompleteRaw,      // no   is skipped          `InternalError`
+    //           cut  an unreadable row
+    Clipped,  // yes  is skipped with a warning
+    Raw,      // no   is skipped with a warning
+    Strict,   // no   fails the read with `CorruptEvent`
 };
 
 // One step of a walk through a bucket from its oldest event to its newest.

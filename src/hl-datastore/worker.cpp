@@ -108,6 +108,10 @@ void WorkerState::guard_write() {
     }
 }
 
+void WorkerState::load_privacy_rules() {
+    privacy_rules_fault = load_privacy_filters(privacy_rules, store.connection());
+}
+
 void DatastoreWorker::HeldReply::send() const {
     if (channel) channel->send(outcome);
 }
@@ -158,7 +162,7 @@ Result<DatastoreWorker::HeldReply> DatastoreWorker::open_and_serve(const std::st
     HL_TRY_ASSIGN(auto store, prepare_store(connection, mode_, options_, waits, start_wait_));
     connection.give_up_waiting_on(nullptr);
     WorkerState state{.store = std::move(store), .is_reader = mode_ == DatastoreOpenMode::Reader};
-    load_privacy_filters(state.privacy_rules, connection);
+    state.load_privacy_rules();
     // A request that has written must end whole, or fail whole with its transaction.
     connection.cut_reads_short_when([this, &connection] {
         return cuts_reads_short_ && changes_before_request_ == connection.total_changes();
@@ -338,7 +342,7 @@ DatastoreResponse<> DatastoreWorker::execute(DatastoreCommand command, WorkerSta
     if (caches_are_stale_) {
         state.last_event_cache.clear();
         HL_TRY(state.store.get_stored_buckets());
-        load_privacy_filters(state.privacy_rules, state.store.connection());
+        state.load_privacy_rules();
         caches_are_stale_ = false;
     }
     changes_before_request_ = state.store.connection().total_changes();

@@ -28,6 +28,8 @@ struct WorkerState {
     DatastoreInstance store;
     bool is_reader = false;
     PrivacyRules privacy_rules;
+    // Why the stored rules did not load, the last time they were loaded.
+    std::optional<std::string> privacy_rules_fault;
     LastEventCache last_event_cache;
 
     // How a command steers the transaction. With either flag its reply waits for the COMMIT.
@@ -49,6 +51,8 @@ struct WorkerState {
     // SQLite keep the transaction, its caller is told that the write failed, and the write must not stay to
     // be committed later, or a caller that tries again stores it twice.
     void guard_write();
+    // Replaces the rules by the stored setting, as `load_privacy_filters` does.
+    void load_privacy_rules();
 };
 
 // The work of one request. Its caller blocks until the reply, so it borrows the arguments instead of copying.

@@ -9,6 +9,7 @@
 #include "hl-datastore/orphaned_log.h"
 #include "hl-desktop/logging.h"
 #include "hl-desktop/settings.h"
+#include "hl-platform/console.h"
 #include "hl-platform/environment.h"
 #include "hl-platform/file_system.h"
 #include "hl-platform/socket.h"
@@ -196,6 +197,17 @@ Result<ServerSite, PreparationError> find_server_site(const UserConfig& user_con
     return ServerSite{std::move(config), std::move(database), std::move(lock)};
 }
 
+// A setting written by another program or an older version may hold rules that do not load, and the server
+// then stores what they were meant to keep out. The user must hear of it without --verbose, and a server
+// started at login has only its log.
+void warn_of_unloaded_privacy_rules(const datastore::DatastoreHandle& datastore) {
+    const auto fault = datastore.privacy_rules_fault();
+    if (!fault || !*fault) return;
+    const std::string warning = fmt::format("No privacy rules are in force: {}", **fault);
+    kDesktopLog.warn("{}", warning);
+    platform::print_error_line("Warning: {}", warning);
+}
+
 // A database that the datastore creates has an identity to lock only once it is there; no other name can
 // lead to a file so new.
 Result<datastore::DatastoreHandle, PreparationError> open_locked_datastore(ServerSite& site,
@@ -206,6 +218,7 @@ Result<datastore::DatastoreHandle, PreparationError> open_locked_datastore(Serve
         datastore.close();
         return fail(lock_failure(site.database, args)(locked.error()));
     }
+    warn_of_unloaded_privacy_rules(datastore);
     return datastore;
 }
 

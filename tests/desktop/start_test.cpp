@@ -612,6 +612,39 @@ TEST(DesktopDaemon, SaysThatAKeyWhereNoneIsReadLeavesTheServerOpen) {
     }
 }
 
+// A setting that another program or an older version wrote may hold rules that do not load: the server then
+// stores what they were meant to keep out, and the user must hear of it without --verbose.
+TEST(DesktopDaemon, SaysThatStoredPrivacyRulesThatDoNotLoadLeaveNoneInForce) {
+    const TempHome home;
+    const std::filesystem::path database = home.server_dir() / "sqlite.db";
+    Daemon daemon(home);
+    constexpr const char* kMissingField = R"([{"enabled":true,"pattern":"secret","action":"drop"}])";
+    const std::string reason =
+        R"(Drop rule with pattern "secret" is missing `field` — without a field path the pattern is never )"
+        "evaluated";
+    const HttpReply refused = http_post(daemon.port(), "/api/0/settings/privacy_filters", kMissingField);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_THAT(*refused.json().find("message")->as_string(), HasSubstr(reason));
+    EXPECT_EQ(daemon.stop().err, "");
+    {
+        auto connection =
+            must(datastore::sqlite::Connection::open(database, datastore::sqlite::Access::ReadWrite));
+        must(connection.execute_batch(fmt::format(
+            "INSERT INTO key_value VALUES ('settings.privacy_filters', '{}', 0)", kMissingField)));
+    }
+
+    daemon.start();
+    const Outcome outcome = daemon.stop();
+    const std::string warning =
+        "No privacy rules are in force: Failed to parse privacy_filters setting: " + reason;
+    EXPECT_THAT(outcome.err, StartsWith("Warning: " + warning));
+    const std::string log = log_of(home);
+    const std::size_t at = log.find(warning);
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::size_t line = log.rfind('\n', at) + 1;
+    EXPECT_THAT(log.substr(line, at - line), HasSubstr("WARN"));
+}
+
 TEST(DesktopDaemon, ListensOnTheUsersPortWhateverTheServersFileSays) {
     const TempHome home;
     const std::uint16_t port = free_port();

@@ -202,12 +202,16 @@ TEST_F(Convergence, APullBesideAFaultyRulesSettingLosesAndRewritesNothing) {
     laptop.import("negative", {span(900, 800, "Bank C")});
     laptop.hl_sync({"sync", "--mode", "push"});
     desktop.hl_sync({"sync", "--mode", "pull"});
-    // The server stores it, and goes on with the rules that it had.
-    desktop.set("privacy_filters", R"([{"enabled": true}])");
+    // The server refuses such a list, but another program or an older version may have stored it: the server
+    // then starts without rules, and a pass cannot tell what they would have made of an event.
+    EXPECT_EQ(desktop.server().stop().exit_code, 0U);
+    run_sql(desktop.home().server_dir() / "sqlite.db",
+            R"(UPDATE key_value SET value = '[{"enabled": true}]' WHERE key = 'settings.privacy_filters')");
+    desktop.server().start();
 
     // Stored alike, the one inside the newest would be joined to it by a heartbeat. The new one of negative
-    // length is what an import would pass over as held, once redacted; the one beside it cannot be told
-    // from it, and is stored twice until the rules can be read again.
+    // length is what an import would pass over as held, were it redacted; the one beside it cannot be told
+    // from the redacted one that is stored, which stays.
     laptop.record("window", {span(300, 500, "Bank B"), span(1200, 1800, "notes")});
     laptop.import("negative", {span(900, 800, "Bank D")});
     laptop.hl_sync({"sync", "--mode", "push"});
@@ -215,22 +219,19 @@ TEST_F(Convergence, APullBesideAFaultyRulesSettingLosesAndRewritesNothing) {
     EXPECT_EQ(pulled.exit_code, 0U);
     EXPECT_EQ(split(pulled.out + pulled.err, "Failed to parse privacy_filters setting").size(), 2U);
     EXPECT_EQ(desktop.events("window-synced-from-laptop"),
-              described({span(0, 600, "(hidden)"), span(300, 500, "(hidden)"), span(1200, 1800, "notes")}));
+              described({span(0, 600, "(hidden)"), span(300, 500, "Bank B"), span(1200, 1800, "notes")}));
     const Event hidden = span(900, 800, "(hidden)");
-    EXPECT_EQ(desktop.events("negative-synced-from-laptop"), described({hidden, hidden, hidden}));
-
-    std::map<std::string, std::string> settled;
-    for (const char* bucket : {"window-synced-from-laptop", "negative-synced-from-laptop"})
-        settled[bucket] = desktop.stored(bucket);
-    const Outcome again = run(desktop.command({"sync", "--mode", "pull"}));
-    EXPECT_EQ(again.exit_code, 0U);
-    EXPECT_THAT(again.out + again.err, testing::Not(HasSubstr("Reconciled")));
-    for (const auto& [bucket, stored] : settled) EXPECT_EQ(desktop.stored(bucket), stored);
+    EXPECT_EQ(desktop.events("negative-synced-from-laptop"),
+              described({hidden, span(900, 800, "Bank C"), span(900, 800, "Bank D")}));
 
     desktop.set("privacy_filters", R"json([{"enabled": true, "field": "what", "pattern": "Bank",
                                            "action": "redact", "replacement": "(hidden)"}])json");
+    // With the rules readable again, the redacted copy stands for the event that it was made of, and the
+    // copy in the clear beside it goes; what the server stored as its own stays, as stored events do.
     desktop.hl_sync({"sync", "--mode", "pull"});
-    EXPECT_EQ(desktop.events("negative-synced-from-laptop"), described({hidden, hidden}));
+    EXPECT_EQ(desktop.events("negative-synced-from-laptop"), described({hidden, span(900, 800, "Bank D")}));
+    EXPECT_EQ(desktop.events("window-synced-from-laptop"),
+              described({span(0, 600, "(hidden)"), span(300, 500, "Bank B"), span(1200, 1800, "notes")}));
 }
 
 TEST_F(Convergence, AnEventOfNegativeLengthTravels) {

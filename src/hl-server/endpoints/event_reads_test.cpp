@@ -54,6 +54,35 @@ TEST(EventReads, AllEventsComeWithTheirLengthAndAReadThatFailsPartWayIsAnError) 
               "500 Failed to read events in bucket b: database disk image is malformed");
 }
 
+// Part of a bucket is not the bucket: a query would show a shorter day as if it were whole, and an import
+// that took that part for what is stored would store the rest a second time.
+TEST(EventReads, AQueryOrAnImportThatRestsOnADamagedReadFails) {
+    const datastore::DatabaseFile file;
+    const std::vector<Event> stored = datastore::bulky_events(3000);
+    file.create({bucket_with("b", stored)});
+    file.damage_events();
+    const TestServer server(file.open());
+    constexpr std::string_view kFailure =
+        "Failed to read events in bucket b: database disk image is malformed";
+
+    const json::Object query{{"timeperiods", json::Array{"1970-01-01T00:00:00Z/1970-01-02T00:00:00Z"}},
+                             {"query", json::Array{R"(RETURN = query_bucket("b");)"}}};
+    // Cut, so that a whole answer does not flood the output.
+    const std::string answer = server.post("/query/", json::to_text(query)).substr(0, 300);
+    EXPECT_THAT(answer, StartsWith("500 BucketQueryError("));
+    EXPECT_THAT(answer, HasSubstr(kFailure));
+
+    const std::vector<Event> ends{stored.front(), stored.back()};
+    const std::string document =
+        fmt::format(R"({{"buckets":{{"b":{{"type":"t","client":"c","hostname":"h","events":{}}}}}}})",
+                    json::to_text(ends, serialize_event_list));
+    const std::string imported = server.post("/import", document).substr(0, 300);
+    EXPECT_THAT(imported, StartsWith("500 Failed to fetch existing events for dedup in 'b': InternalError("));
+    EXPECT_THAT(imported, HasSubstr(kFailure));
+    server.store().close();
+    EXPECT_EQ(file.number("SELECT count(*) FROM events"), 3000);
+}
+
 // The frequent small reads of watchers and the dashboard work while no temporary file can be made.
 TEST(EventReads, ASmallReadNeedsNoTemporaryFile) {
     const datastore::DatabaseFile file;

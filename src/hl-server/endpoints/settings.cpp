@@ -1,5 +1,6 @@
 // Named JSON values that the dashboard and the modules share.
 #include "hl-base/text.h"
+#include "hl-datastore/privacy_filter.h"
 #include "hl-server/endpoints/api_json.h"
 #include "hl-server/endpoints/routes.h"
 
@@ -23,6 +24,15 @@ ApiResult<json::Value> parse_stored(std::string_view key, std::string_view text)
     return json::parse(text).map_error([key](const json::Error& error) {
         return HttpErrorJson{500, fmt::format("The stored value of '{}' is not valid JSON: {}", key, error)};
     });
+}
+
+// A list that does not load would never be in force: the earlier rules would go on until the next start, and
+// none after it, while the user took the new ones for set.
+ApiResult<> refuse_faulty_privacy_rules(std::string_view key, std::string_view text) {
+    if (key != datastore::kPrivacyFiltersKey) return {};
+    if (auto rules = datastore::parse_privacy_filter_rules(text); !rules)
+        return fail(HttpErrorJson{400, std::move(rules.error())});
+    return {};
 }
 
 ApiResult<> settings_get(Call& call) {
@@ -50,9 +60,11 @@ ApiResult<> setting_get(Call& call) {
 ApiResult<> setting_set(Call& call) {
     HL_TRY_ASSIGN(const json::Value value, kValueBody.read(call));
     HL_TRY_ASSIGN(const std::string key, settings_key(call));
+    const std::string text = json::to_text(value);
+    HL_TRY(refuse_faulty_privacy_rules(key, text));
     // The datastore puts new privacy rules in force with the write itself, which it commits before it
-    // answers, and logs once if they are faulty; the change stands either way.
-    HL_TRY(or_http_error(call.state.datastore.set_key_value(key, json::to_text(value))));
+    // answers.
+    HL_TRY(or_http_error(call.state.datastore.set_key_value(key, text)));
     return http::Response{.status = 201};
 }
 

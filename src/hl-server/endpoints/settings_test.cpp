@@ -30,24 +30,41 @@ TEST(Settings, RefuseALongNameAndReportADamagedValue) {
     EXPECT_THAT(server.get("/settings"), StartsWith("500 "));
 }
 
-TEST(Settings, PutPrivacyRulesInForceAndWarnOnceOfFaultyOnes) {
+// A list that does not load would never be in force, and the rules before it would lapse at the next start.
+TEST(Settings, PutPrivacyRulesInForceOrRefuseThemWithTheReason) {
     const test::LogCapture log;
     const TestServer server;
     const auto drops_secrets = [&] {
         return !must(server.store().filter_events("b", test::events_from("0..1 secret"))).front();
     };
-    EXPECT_EQ(server.post("/settings/privacy_filters",
-                          R"([{"enabled":true,"field":"v","pattern":"secret","action":"drop"}])"),
-              "201");
+    constexpr const char* kDropSecrets =
+        R"([{"action":"drop","enabled":true,"field":"v","pattern":"secret"}])";
+    EXPECT_EQ(server.post("/settings/privacy_filters", kDropSecrets), "201");
     EXPECT_TRUE(drops_secrets());
 
-    EXPECT_EQ(server.post("/settings/privacy_filters", R"([{"enabled":true,"pattern":"("}])"), "201");
-    EXPECT_TRUE(drops_secrets());
-    EXPECT_EQ(log.count("Failed to parse privacy_filters setting: "), 1);
+    const std::pair<const char*, const char*> faulty[] = {
+        {R"([{"enabled":true,"pattern":"secret","action":"drop"}])",
+         R"(400 Drop rule with pattern "secret" is missing `field` — without a field path )"},
+        {R"([{"enabled":true,"field":"v","pattern":"secret","action":"hide"}])",
+         "400 Failed to parse privacy filter rules: "},
+        {R"([{"enabled":"yes","field":"v","pattern":"secret","action":"drop"}])",
+         "400 Failed to parse privacy filter rules: "},
+        {R"({"enabled":true})", "400 Failed to parse privacy filter rules: "},
+        {R"([{"enabled":false,"field":"v","pattern":"(","action":"drop"}])",
+         R"(400 Rule with pattern "(" has an invalid regex: )"},
+    };
+    for (const auto& [value, answer] : faulty) {
+        EXPECT_THAT(server.post("/settings/privacy_filters", value), StartsWith(answer)) << value;
+        EXPECT_EQ(server.get("/settings/privacy_filters"), fmt::format("200 {}", kDropSecrets));
+        EXPECT_TRUE(drops_secrets());
+    }
+    EXPECT_EQ(log.count("privacy_filters setting"), 0);
 
+    EXPECT_EQ(server.post("/settings/privacy_filters", "[]"), "201");
+    EXPECT_FALSE(drops_secrets());
+    EXPECT_EQ(server.post("/settings/privacy_filters", kDropSecrets), "201");
     EXPECT_EQ(server.remove("/settings/privacy_filters"), "200");
     EXPECT_FALSE(drops_secrets());
-    EXPECT_EQ(log.count("privacy_filters setting"), 1);
 }
 
 }  // namespace

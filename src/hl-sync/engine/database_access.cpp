@@ -52,7 +52,7 @@ DatastoreResponse<> DatabaseAccess::create_bucket(const Bucket& bucket) {
 
 Result<std::vector<Event>> DatabaseAccess::get_events(std::string_view bucket_id,
                                                       const datastore::EventSelection& selection) {
-    return error_as_text(store_.get_events(bucket_id, selection, datastore::EventReadMode::CompleteClipped));
+    return error_as_text(store_.get_events(bucket_id, selection, datastore::EventReadMode::Clipped));
 }
 
 Result<Event> DatabaseAccess::get_event(std::string_view bucket_id, std::int64_t event_id) {
