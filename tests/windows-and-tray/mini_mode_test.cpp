@@ -49,10 +49,10 @@ TEST(MiniMode, KeepsTheApiKeyOutOfTheComplaintAboutAMissingBrowser) {
 }
 
 TEST(MiniMode, EndsWithOneWhenThePortIsTaken) {
-    const TempHome home;
+    const VirtualDesktop desktop;
     const auto other = must(http::Listener::start({}, {}));
-    const Outcome outcome =
-        run(home.command("hl-desktop", {"--mini", "--port", std::to_string(other->port())}));
+    const Outcome outcome = run(desktop.home().command(
+        "hl-desktop", {"--mini", "--port", std::to_string(other->port())}, desktop.environment()));
     EXPECT_EQ(outcome.exit_code, 1U);
     EXPECT_EQ(outcome.err, fmt::format("Port {} is already in use\n", other->port()));
 }
