@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 
-#include "hl-base/function_ref.h"
 #include "hl-platform/io_error.h"
 
 namespace hl::platform {
@@ -16,9 +15,8 @@ namespace hl::platform {
 // returns.
 //
 // Elsewhere the requests are taken on the listener's own thread, and the thread that starts it, with the
-// threads that this one starts later, keep the signals blocked until it is gone. Children started through
-// `ChildProcess` or the installer get them back; see `with_stop_requests_unblocked` for those that a library
-// starts.
+// threads that this one starts later, keep the signals blocked until it is gone. Children get them back:
+// `ChildProcess`, the installer and Qt's processes start theirs with none blocked.
 class StopListener {
 public:
     [[nodiscard]] static IoResult<StopListener> start(std::function<void()> on_request);
@@ -33,9 +31,5 @@ private:
 
     std::unique_ptr<State> state_;
 };
-
-// Runs `call` with the calling thread taking stop requests as a thread without a listener does: a child that
-// a library starts from it, such as the program that opens a URL, inherits no blocked stop request.
-void with_stop_requests_unblocked(FunctionRef<void()> call);
 
 }  // namespace hl::platform

@@ -84,12 +84,4 @@ StopListener::~StopListener() {
     ::pthread_sigmask(SIG_UNBLOCK, &state_->unblocked_before, nullptr);
 }
 
-void with_stop_requests_unblocked(FunctionRef<void()> call) {
-    const sigset_t signals = stop_signals();
-    sigset_t earlier_mask;
-    ::pthread_sigmask(SIG_UNBLOCK, &signals, &earlier_mask);
-    call();
-    ::pthread_sigmask(SIG_SETMASK, &earlier_mask, nullptr);
-}
-
 }  // namespace hl::platform

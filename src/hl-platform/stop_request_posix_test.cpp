@@ -16,14 +16,12 @@ std::string blocked_stop_signals() {
                        sigismember(&mask, SIGTERM) == 1 ? "TERM" : "");
 }
 
-// The signals wait for the listener's thread, but a child that a library starts, such as the browser, must
-// still hear them, as the thread must once the listener is gone.
+// The signals wait for the listener's thread while it listens, and the thread hears them again once it is
+// gone, as the children that it starts later do.
 TEST(StopListener, KeepsTheSignalsBlockedOnlyWhileItListens) {
     ASSERT_EQ(blocked_stop_signals(), "");
     {
         const StopListener listener = test::must(StopListener::start([] {}));
-        EXPECT_EQ(blocked_stop_signals(), "INT TERM");
-        with_stop_requests_unblocked([] { EXPECT_EQ(blocked_stop_signals(), ""); });
         EXPECT_EQ(blocked_stop_signals(), "INT TERM");
     }
     EXPECT_EQ(blocked_stop_signals(), "");

@@ -48,9 +48,4 @@ StopListener::~StopListener() {
     action = nullptr;
 }
 
-// Children do not inherit the console's handlers.
-void with_stop_requests_unblocked(FunctionRef<void()> call) {
-    call();
-}
-
 }  // namespace hl::platform
