@@ -33,7 +33,7 @@ public:
     // The same failure with the place where it happened, which the system's text never names:
     // "No such file or directory (os error 2) in the temporary folder /tmp/x".
     [[nodiscard]] IoError in(std::string_view place) const {
-        return IoError(code_, fmt::format("{} in {}", text_, place));
+        return {code_, fmt::format("{} in {}", text_, place)};
     }
 
 private:

@@ -79,7 +79,8 @@ StopListener::~StopListener() {
     for (std::size_t i = 0; i < kSignals.size(); ++i)
         ::sigaction(kSignals[i], &state_->earlier_actions[i], nullptr);
     state_->closing = true;
-    ::pthread_kill(state_->thread.native_handle(), SIGTERM);
+    // Only wakes it: the signal waits for its `sigwait`, which then finds it closing.
+    ::pthread_kill(state_->thread.native_handle(), SIGINT);
     state_->thread.join();
     ::pthread_sigmask(SIG_UNBLOCK, &state_->unblocked_before, nullptr);
 }
