@@ -72,6 +72,8 @@ class NoTemporaryFolder {
 public:
     NoTemporaryFolder() = default;
 
+    [[nodiscard]] const std::string& folder() const { return missing_; }
+
 private:
     test::TempDir parent_;
     std::string missing_ = platform::path_bytes(parent_ / "missing");

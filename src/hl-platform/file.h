@@ -27,7 +27,8 @@ public:
     using Handle = std::intptr_t;
 
     [[nodiscard]] static IoResult<File> open(const std::filesystem::path& path, OpenMode mode);
-    // An empty file in the system's temporary folder that is gone once it is closed, even by a crash.
+    // An empty file in the system's temporary folder that is gone once it is closed, even by a crash. A
+    // failure names the folder.
     [[nodiscard]] static IoResult<File> temporary();
 
     // Takes the handle over.

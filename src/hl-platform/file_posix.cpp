@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "hl-platform/environment.h"
+#include "hl-platform/path.h"
 #include "hl-platform/system_posix.h"
 
 namespace hl::platform {
@@ -30,13 +32,30 @@ IoResult<File> File::open(const std::filesystem::path& path, OpenMode mode) {
     return adopt(uninterrupted([&] { return ::open(path.c_str(), open_flags(mode) | O_CLOEXEC, 0666); }));
 }
 
-IoResult<File> File::temporary() {
-    std::error_code error;
-    std::string name = std::filesystem::temp_directory_path(error) / "horalog-XXXXXX";
-    HL_TRY(io_result(error));
+namespace {
+
+// As the C++ library looks for it, but also where the folder is missing: a failure must name it, since the
+// user chose it and nothing else tells which one was meant.
+std::filesystem::path temporary_folder() {
+    for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        if (auto folder = get_env_path(name); folder && !folder->empty()) return *std::move(folder);
+    }
+    return "/tmp";
+}
+
+IoResult<File> temporary_file_in(const std::filesystem::path& folder) {
+    std::string name = folder / "horalog-XXXXXX";
     HL_TRY_ASSIGN(File file, adopt(::mkostemp(name.data(), O_CLOEXEC)));
     HL_TRY(check(::unlink(name.c_str())));
     return file;
+}
+
+}  // namespace
+
+IoResult<File> File::temporary() {
+    const std::filesystem::path folder = temporary_folder();
+    return temporary_file_in(folder).map_error(
+        [&](const IoError& error) { return error.in(fmt::format("the temporary folder {}", folder)); });
 }
 
 File::~File() {

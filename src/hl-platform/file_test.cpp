@@ -44,6 +44,16 @@ TEST(File, ATemporaryOneReadsBackWhatWasWritten) {
     EXPECT_EQ(must(read_to_end(file)), "world");
 }
 
+// The folder is the user's choice, and the system's text does not tell which one failed.
+TEST(File, ATemporaryOneThatCannotBeMadeNamesItsFolder) {
+    const test::TempDir parent;
+    const std::filesystem::path missing = parent / "missing";
+    const std::string bytes = path_bytes(missing);
+    const test::ScopedEnvironment environment({{"TMPDIR", bytes}, {"TMP", bytes}, {"TEMP", bytes}});
+    EXPECT_THAT(error_of(File::temporary()).text(),
+                testing::EndsWith(fmt::format(") in the temporary folder {}", missing)));
+}
+
 TEST(File, TheLockKeepsOutOtherLockersButNoReaderUntilItsFileIsClosed) {
     const test::TempDir folder;
     must(write_file(folder / "lock", "content"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hl-base/crypto.h"
+#include "hl-platform/path.h"
 #include "hl-platform/system_win32.h"
 
 namespace hl::platform {
@@ -40,11 +41,17 @@ IoResult<File> File::open(const std::filesystem::path& path, OpenMode mode) {
     return open_with(GENERIC_READ, OPEN_EXISTING);
 }
 
+// The system does not check that the folder which its variables name exists, and a failure must name it,
+// since the user chose it and nothing else tells which one was meant.
 IoResult<File> File::temporary() {
     HL_TRY_ASSIGN(const std::wstring folder,
                   fetch_text([](wchar_t* buffer, DWORD size) { return ::GetTempPathW(size, buffer); }));
     return open_shared(folder + widen("horalog-" + random_uuid()), kReadWrite, CREATE_NEW,
-                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
+                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE)
+        .map_error([&](const IoError& error) {
+            return error.in(
+                fmt::format("the temporary folder {}", std::filesystem::path(folder).parent_path()));
+        });
 }
 
 File::~File() {

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "hl-base/result.h"
@@ -29,7 +30,15 @@ public:
 
     [[nodiscard]] const std::string& text() const { return text_; }
 
+    // The same failure with the place where it happened, which the system's text never names:
+    // "No such file or directory (os error 2) in the temporary folder /tmp/x".
+    [[nodiscard]] IoError in(std::string_view place) const {
+        return {code_, fmt::format("{} in {}", text_, place)};
+    }
+
 private:
+    IoError(std::error_code code, std::string text) : code_(code), text_(std::move(text)) {}
+
     std::error_code code_;
     std::string text_;
 };

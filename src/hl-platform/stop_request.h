@@ -13,12 +13,16 @@ namespace hl::platform {
 // The action runs once for each request, on another thread, and should only pass the word on. Windows ends a
 // process as soon as it has answered that its console closes, so that answer is held back until `main`
 // returns.
+//
+// Elsewhere the requests are taken on the listener's own thread, and the thread that starts it, with the
+// threads that this one starts later, keep the signals blocked until it is gone. Children get them back:
+// `ChildProcess`, the installer and Qt's processes start theirs with none blocked.
 class StopListener {
 public:
     [[nodiscard]] static IoResult<StopListener> start(std::function<void()> on_request);
 
     StopListener(StopListener&&) noexcept;
-    // Waits for an action that is under way.
+    // Waits for an action that is under way. On the thread that started it.
     ~StopListener();
 
 private:

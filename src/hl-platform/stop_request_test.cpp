@@ -7,16 +7,19 @@
 namespace hl::platform {
 namespace {
 
+// Whether the program waits or is at work when the request comes, and whichever thread the system picks.
 TEST(StopListener, LetsTheProgramFinishAfterEitherRequest) {
     const test::TempDir folder;
-    const test::Puppet puppet(folder / "program", "await-stop\nout finished\nexit 7");
-    for (const bool interrupted : {true, false}) {
-        test::Program program({.program = puppet.path()});
-        program.wait_for_line("listening");
-        if (interrupted) program.interrupt();
-        const test::Outcome outcome = interrupted ? program.wait() : program.stop();
-        EXPECT_EQ(outcome.out, "listening\nfinished\n");
-        EXPECT_EQ(outcome.exit_code, 7U);
+    for (const char* waiting : {"await-stop", "work-until-stop"}) {
+        const test::Puppet puppet(folder / waiting, fmt::format("{}\nout finished\nexit 7", waiting));
+        for (const bool interrupted : {true, false}) {
+            test::Program program({.program = puppet.path()});
+            program.wait_for_line("listening");
+            if (interrupted) program.interrupt();
+            const test::Outcome outcome = interrupted ? program.wait() : program.stop();
+            EXPECT_EQ(outcome.out, "listening\nfinished\n") << waiting;
+            EXPECT_EQ(outcome.exit_code, 7U) << waiting;
+        }
     }
 }
 

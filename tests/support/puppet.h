@@ -15,6 +15,7 @@ namespace hl::test {
 //     env NAME, folder     writes the variable, or "unset"; the working folder
 //     exit CODE, hang      ends; never ends
 //     await-stop           writes "listening" and waits for a stop request
+//     work-until-stop      the same, but its main thread is at work and in no wait meanwhile
 //     supervise PROGRAM    starts a child, writes "supervising <id>" and never ends
 //     lock FILE            takes the file's lock for the rest of its life; writes "locked", or "busy"
 //     if ARGUMENT COMMAND  only when it was given that argument

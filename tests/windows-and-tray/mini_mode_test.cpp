@@ -27,6 +27,8 @@ TEST(MiniMode, UsesTheBrowserAndNotificationsInPlaceOfWindows) {
         return desktop.opened_addresses() ==
                fmt::format("http://localhost:{}/?token=s3cret\n", desktop.port());
     }));
+    // The browser that it starts would otherwise never hear a stop.
+    EXPECT_EQ(desktop.blocked_signals_of_openers(), "SigBlk:\t0000000000000000\n");
 
     // Only web pages need a graphics driver, and it would stay for the whole run.
     EXPECT_FALSE(contains(must(platform::read_file(fmt::format("/proc/{}/maps", app.id()))), "_dri.so"));
@@ -49,10 +51,10 @@ TEST(MiniMode, KeepsTheApiKeyOutOfTheComplaintAboutAMissingBrowser) {
 }
 
 TEST(MiniMode, EndsWithOneWhenThePortIsTaken) {
-    const TempHome home;
+    const VirtualDesktop desktop;
     const auto other = must(http::Listener::start({}, {}));
-    const Outcome outcome =
-        run(home.command("hl-desktop", {"--mini", "--port", std::to_string(other->port())}));
+    const Outcome outcome = run(desktop.home().command(
+        "hl-desktop", {"--mini", "--port", std::to_string(other->port())}, desktop.environment()));
     EXPECT_EQ(outcome.exit_code, 1U);
     EXPECT_EQ(outcome.err, fmt::format("Port {} is already in use\n", other->port()));
 }

@@ -29,7 +29,11 @@ void await(std::string_view what, FunctionRef<bool()> condition) {
 VirtualDesktop::VirtualDesktop() {
     const std::string home = home_.path();
     write("bus.conf", kBusConfig);
-    write("bin/xdg-open", "#!/bin/sh\necho \"$1\" >> \"$HOME/opened\"\n");
+    // The address last, since a test waits for it. The signals blocked are those that the opener started
+    // with, which grep inherits.
+    write("bin/xdg-open",
+          "#!/bin/sh\ngrep SigBlk /proc/self/status >> \"$HOME/opened-blocked\"\n"
+          "echo \"$1\" >> \"$HOME/opened\"\n");
     write(".config/dunst/dunstrc", "[global]\norigin = bottom-right\n");
     fs::create_directory(home + "/run");
     fs::permissions(home + "/run", fs::perms::owner_all);
@@ -214,6 +218,10 @@ void VirtualDesktop::wait_for_notification(std::string_view text) const {
 
 std::string VirtualDesktop::opened_addresses() const {
     return platform::read_file(home_.path() / "opened").value_or("");
+}
+
+std::string VirtualDesktop::blocked_signals_of_openers() const {
+    return platform::read_file(home_.path() / "opened-blocked").value_or("");
 }
 
 std::string VirtualDesktop::log() const {

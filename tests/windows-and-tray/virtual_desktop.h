@@ -45,6 +45,8 @@ public:
     void wait_for_notification(std::string_view text) const;
     // Lines, one for each address that has been handed to the desktop.
     [[nodiscard]] std::string opened_addresses() const;
+    // For each, the line of its process status that tells which signals it started with blocked.
+    [[nodiscard]] std::string blocked_signals_of_openers() const;
     [[nodiscard]] std::string log() const;
     void wait_for_log(std::string_view text) const;
 

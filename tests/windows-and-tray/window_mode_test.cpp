@@ -269,7 +269,8 @@ TEST_F(WindowMode, LosesNoEventWhenTheDisplayGoesAway) {
     EXPECT_TRUE(desktop.has_kept_event());
 }
 
-// Qt's own words would send the user to reinstall the program.
+// Qt's own words would send the user to reinstall the program. A start that cannot show itself leaves no
+// database or setting behind.
 TEST(WindowModeWithoutADisplay, SaysSoAndIsAFatalStop) {
     const TempHome home;
     for (const Arguments& arguments : {Arguments{}, Arguments{"--mini"}}) {
@@ -280,6 +281,8 @@ TEST(WindowModeWithoutADisplay, SaysSoAndIsAFatalStop) {
         EXPECT_EQ(outcome.err,
                   "Error: there is no display to show the window and the tray icon on; hl-desktop --daemon "
                   "runs without one\n");
+        EXPECT_FALSE(std::filesystem::exists(home.server_dir())) << arguments.size();
+        EXPECT_FALSE(std::filesystem::exists(home.desktop_config())) << arguments.size();
     }
 }
 

@@ -17,6 +17,7 @@
 #include "hl-desktop/ui/opener.h"
 #include "hl-desktop/ui/qt_text.h"
 #include "hl-platform/display.h"
+#include "hl-platform/environment.h"
 #include "hl-platform/file_system.h"
 #include "hl-platform/toast/toast.h"
 #include "hl-program/fatal.h"
@@ -34,17 +35,23 @@ namespace {
 // then blame a missing plug-in, which reinstalling would not bring back.
 std::atomic<bool> finding_display = false;
 
+constexpr std::string_view kNoDisplay =
+    "Error: there is no display to show the window and the tray icon on; hl-desktop --daemon runs without "
+    "one";
+
 // Qt would abort where it cannot go on, above all when there is no display.
 void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
     constexpr log::Target kLog{"hl_desktop_lib::qt"};
-    if (type == QtFatalMsg && finding_display && !platform::has_display()) {
-        program::fatal_stop(
-            "Error: there is no display to show the window and the tray icon on; hl-desktop --daemon runs "
-            "without one");
-    }
+    if (type == QtFatalMsg && finding_display && !platform::has_display()) program::fatal_stop(kNoDisplay);
     // Qt's own words, over lines of its own.
     if (type == QtFatalMsg) program::fatal_stop(log::Lines{message.trimmed().toStdString()});
     kLog.log(type == QtCriticalMsg ? log::Level::Warn : log::Level::Debug, "{}", message.toStdString());
+}
+
+// Qt shows on the session's display unless it is told to draw elsewhere, as into memory or a frame buffer.
+bool shows_on_a_display() {
+    const std::string chosen = platform::get_env("QT_QPA_PLATFORM").value_or("");
+    return chosen.empty() || chosen.starts_with("xcb") || chosen.starts_with("wayland");
 }
 
 QIcon application_icon() {
@@ -91,6 +98,10 @@ private:
 };
 
 }  // namespace
+
+void stop_unless_there_is_a_display() {
+    if (!platform::has_display() && shows_on_a_display()) program::fatal_stop(kNoDisplay);
+}
 
 // The receiver of every callback, which background threads can still ask for when the toolkit is gone.
 struct QtToolkit::Inbox {

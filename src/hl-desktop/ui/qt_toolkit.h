@@ -13,6 +13,10 @@
 
 namespace hl::desktop {
 
+// Before anything is prepared, a fatal stop that says so when there is no display that Qt would show on: a
+// program that cannot show itself must leave no database or setting behind.
+void stop_unless_there_is_a_display();
+
 // The process's one Qt application, on the main thread. Without a display it is a fatal stop.
 class QtToolkit final : public Toolkit {
 public:

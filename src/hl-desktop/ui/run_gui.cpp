@@ -152,6 +152,7 @@ int run_gui(const CliArgs& args) {
 }
 
 int run_gui_with(const CliArgs& args, const AppContext& context) {
+    stop_unless_there_is_a_display();
     return args.mini ? run_mini(args, context.config) : run_windows(args, context);
 }
 

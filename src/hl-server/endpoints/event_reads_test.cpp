@@ -94,8 +94,12 @@ TEST(EventReads, ASmallReadNeedsNoTemporaryFile) {
     const test::LogCapture log;
     const datastore::NoTemporaryFolder none;
     EXPECT_EQ(server.get("/buckets/b/events?limit=1"), "200 " + last);
-    EXPECT_THAT(server.get("/buckets/b/events"), StartsWith("500 Failed to create staging file: "));
-    EXPECT_EQ(log.count("ERROR hl_datastore::datastore: Failed to create staging file: "), 1);
+    // The folder is named in the answer and in the log, as nothing else points the user to it.
+    const std::string failure =
+        fmt::format("Failed to create staging file: {}", test::error_of(platform::File::temporary()));
+    EXPECT_THAT(failure, HasSubstr(none.folder()));
+    EXPECT_EQ(server.get("/buckets/b/events"), "500 " + failure);
+    EXPECT_EQ(log.count("ERROR hl_datastore::datastore: " + failure), 1);
 }
 
 // Someone who closes the dashboard during a long read is no fault of ours, nor worth a line in the log.

@@ -1,6 +1,7 @@
 // The program behind support/puppet.h, which explains its scripts.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -35,6 +36,15 @@ void await_stop_request() {
     const auto listener = StopListener::start([&] { requests.send(true); });
     print_line("listening");
     static_cast<void>(requests.receive());
+}
+
+// A signal that comes while the thread that the system gives it to waits in no call is the hard case.
+void work_until_stop_request() {
+    std::atomic<bool> requested = false;
+    const auto listener = StopListener::start([&] { requested = true; });
+    print_line("listening");
+    while (!requested) {
+    }
 }
 
 [[noreturn]] void hang() {
@@ -72,6 +82,7 @@ void obey(std::string_view line, const std::vector<std::string>& arguments) {
     if (consume_prefix(line, "lock ")) return take_lock(line);
     if (line == "folder") return print_line("{}", std::filesystem::current_path());
     if (line == "await-stop") return await_stop_request();
+    if (line == "work-until-stop") return work_until_stop_request();
     if (line == "hang") hang();
 }
 
