@@ -224,6 +224,15 @@ TEST_F(Convergence, APullBesideAFaultyRulesSettingLosesAndRewritesNothing) {
     EXPECT_EQ(desktop.events("negative-synced-from-laptop"),
               described({hidden, span(900, 800, "Bank C"), span(900, 800, "Bank D")}));
 
+    // While the rules stay unreadable, a further pass can tell the copies apart no better, and leaves them.
+    std::map<std::string, std::string> settled;
+    for (const char* bucket : {"window-synced-from-laptop", "negative-synced-from-laptop"})
+        settled[bucket] = desktop.stored(bucket);
+    const Outcome again = run(desktop.command({"sync", "--mode", "pull"}));
+    EXPECT_EQ(again.exit_code, 0U);
+    EXPECT_THAT(again.out + again.err, testing::Not(HasSubstr("Reconciled")));
+    for (const auto& [bucket, stored] : settled) EXPECT_EQ(desktop.stored(bucket), stored);
+
     desktop.set("privacy_filters", R"json([{"enabled": true, "field": "what", "pattern": "Bank",
                                            "action": "redact", "replacement": "(hidden)"}])json");
     // With the rules readable again, the redacted copy stands for the event that it was made of, and the

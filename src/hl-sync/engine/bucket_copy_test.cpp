@@ -520,6 +520,22 @@ TEST_P(BucketCopy, LosesAndRewritesNothingWhereItCannotTellTheDestinationsRules)
                        span(720, 760, "(hidden)"), span(900, 1000, "notes")});
 }
 
+TEST_P(BucketCopy, KeepsARedactedEventBesideItsCopyInTheClearWhileItCannotTellTheRules) {
+    destination.set_privacy_rules(kRedactBanks);
+    source.hold({span(700, 800, "Bank C"), span(900, 1000, "notes")});
+    must(copy());
+    // A store that started beside a faulty setting applies none. A new event beside the redacted one of its
+    // length is written in the clear, and so is the one that it was made of.
+    destination.set_privacy_rules("[]");
+    destination.rules_unknown = true;
+    source.write({span(700, 800, "Bank D")});
+    must(copy());
+    ASSERT_EQ(described(destination.events()),
+              described({span(700, 800, "(hidden)"), span(700, 800, "Bank C"), span(700, 800, "Bank D"),
+                         span(900, 1000, "notes")}));
+    expect_writes_nothing();
+}
+
 TEST_P(BucketCopy, ReadsEachEventOnceAndNoMoreWhenManyReachAcrossTheWindowsStart) {
     constexpr int kDay = 86'400;
     std::vector<int> reads;

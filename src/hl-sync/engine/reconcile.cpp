@@ -178,23 +178,24 @@ struct Edit {
 };
 
 // Privacy rules change no duration, so where they are not known, a held event may yet be the stored form of
-// any unpaired offer that lasts as long. Such held events stay. The offers stay back where there are no more
-// of them than of those held events, each of which may stand for one; where there are more, one of them at
-// least is new, and which cannot be told, so all are written, which may store one of them twice until the
-// rules can be read again, rather than lose one.
-void keep_what_cannot_be_judged(std::vector<const Offer*>& missing, std::vector<const Event*>& stale) {
+// any offer of its instant that lasts as long: one that found no place, and one paired with a copy as given
+// too, since a pass beside such rules writes that copy beside a redacted one. Such held events stay. The
+// offers that found no place stay back where there are no more of them than of the unpaired held events of
+// their length, each of which may stand for one; where there are more, one of them at least is new, and
+// which cannot be told, so all are written, which may store one of them twice until the rules can be read
+// again, rather than lose one.
+void keep_what_cannot_be_judged(const Instant& instant, std::vector<const Offer*>& missing,
+                                std::vector<const Event*>& stale) {
+    std::set<Duration> offered;
+    for (const Offer& offer : instant.offered) offered.insert(offer.given.duration);
     std::map<Duration, std::pair<std::size_t, std::size_t>> counts;  // of the missing and of the stale
     for (const Offer* offer : missing) ++counts[offer->given.duration].first;
     for (const Event* event : stale) ++counts[event->duration].second;
-    const auto undecided = [&](Duration duration) {
-        const auto [offers, held] = counts.at(duration);
-        return offers > 0 && held > 0;
-    };
     std::erase_if(missing, [&](const Offer* offer) {
         const auto [offers, held] = counts.at(offer->given.duration);
-        return undecided(offer->given.duration) && offers <= held;
+        return held > 0 && offers <= held;
     });
-    std::erase_if(stale, [&](const Event* event) { return undecided(event->duration); });
+    std::erase_if(stale, [&](const Event* event) { return offered.contains(event->duration); });
 }
 
 // What makes the destination hold at this instant what it would hold of the source's events there, as
@@ -203,7 +204,7 @@ Edit compare(const Instant& instant, bool rules_known) {
     Pairing pairing(instant.held);
     std::vector<const Offer*> missing = pairing.pair(instant.offered);
     std::vector<const Event*> stale = pairing.unpaired();
-    if (!rules_known) keep_what_cannot_be_judged(missing, stale);
+    if (!rules_known) keep_what_cannot_be_judged(instant, missing, stale);
 
     Edit edit;
     for (const Offer* offer : missing) edit.missing.emplace_back(offer->event).id.reset();
