@@ -530,10 +530,16 @@ TEST_P(BucketCopy, KeepsARedactedEventBesideItsCopyInTheClearWhileItCannotTellTh
     destination.rules_unknown = true;
     source.write({span(700, 800, "Bank D")});
     must(copy());
-    ASSERT_EQ(described(destination.events()),
-              described({span(700, 800, "(hidden)"), span(700, 800, "Bank C"), span(700, 800, "Bank D"),
-                         span(900, 1000, "notes")}));
+    const Events written{span(700, 800, "(hidden)"), span(700, 800, "Bank C"), span(700, 800, "Bank D"),
+                         span(900, 1000, "notes")};
+    ASSERT_EQ(described(destination.events()), described(written));
     expect_writes_nothing();
+
+    // Where the source's events of a length are alike, a second copy of them as given is no other form of
+    // one, and goes.
+    destination.write({span(900, 1000, "notes")});
+    must(copy());
+    EXPECT_EQ(described(destination.events()), described(written));
 }
 
 TEST_P(BucketCopy, ReadsEachEventOnceAndNoMoreWhenManyReachAcrossTheWindowsStart) {

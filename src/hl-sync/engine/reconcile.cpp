@@ -177,17 +177,36 @@ struct Edit {
     [[nodiscard]] bool empty() const { return missing.empty() && stale.empty(); }
 };
 
+// The data that all events of one length share, where they do.
+class SharedData {
+public:
+    void add(const Event& event) {
+        const auto [entry, added] = by_duration_.try_emplace(event.duration, &event.data);
+        if (!added && entry->second && !(*entry->second == event.data)) entry->second = nullptr;
+    }
+
+    // Whether one of the events that last as long as `event` holds other data.
+    [[nodiscard]] bool differs(const Event& event) const {
+        const auto found = by_duration_.find(event.duration);
+        return found != by_duration_.end() && (!found->second || !(*found->second == event.data));
+    }
+
+private:
+    std::map<Duration, const EventData*> by_duration_;  // null where they differ
+};
+
 // Privacy rules change no duration, so where they are not known, a held event may yet be the stored form of
-// any offer of its instant that lasts as long: one that found no place, and one paired with a copy as given
-// too, since a pass beside such rules writes that copy beside a redacted one. Such held events stay. The
-// offers that found no place stay back where there are no more of them than of the unpaired held events of
-// their length, each of which may stand for one; where there are more, one of them at least is new, and
-// which cannot be told, so all are written, which may store one of them twice until the rules can be read
-// again, rather than lose one.
+// any offer of its instant that lasts as long and holds other data: one that found no place, and one paired
+// with a copy as given too, since a pass beside such rules writes that copy beside a redacted one. Such held
+// events stay; a second copy of the one offer as given goes, as it does where the rules are known. The offers
+// that found no place stay back where there are no more of them than of the unpaired held events of their
+// length, each of which may stand for one; where there are more, one of them at least is new, and which
+// cannot be told, so all are written, which may store one of them twice until the rules can be read again,
+// rather than lose one.
 void keep_what_cannot_be_judged(const Instant& instant, std::vector<const Offer*>& missing,
                                 std::vector<const Event*>& stale) {
-    std::set<Duration> offered;
-    for (const Offer& offer : instant.offered) offered.insert(offer.given.duration);
+    SharedData offered;
+    for (const Offer& offer : instant.offered) offered.add(offer.given);
     std::map<Duration, std::pair<std::size_t, std::size_t>> counts;  // of the missing and of the stale
     for (const Offer* offer : missing) ++counts[offer->given.duration].first;
     for (const Event* event : stale) ++counts[event->duration].second;
@@ -195,7 +214,7 @@ void keep_what_cannot_be_judged(const Instant& instant, std::vector<const Offer*
         const auto [offers, held] = counts.at(offer->given.duration);
         return held > 0 && offers <= held;
     });
-    std::erase_if(stale, [&](const Event* event) { return offered.contains(event->duration); });
+    std::erase_if(stale, [&](const Event* event) { return offered.differs(*event); });
 }
 
 // What makes the destination hold at this instant what it would hold of the source's events there, as
