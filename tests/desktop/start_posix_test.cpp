@@ -38,6 +38,9 @@ platform::Command without_room(platform::Command command) {
 // every later start, and never written again.
 TEST(DesktopDaemon, LeavesNoFirstConfigCutShortOnAFullDisk) {
     if (!platform::is_file("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit";
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer writes a file of its own before the program starts";
+#endif
     const TempHome home;
     const std::filesystem::path server_config = home.server_dir() / "config.toml";
     const std::pair<std::filesystem::path, std::string> firsts[] = {
