@@ -14,13 +14,15 @@ constexpr log::Target kLog{"hl_desktop_lib::logging"};
 
 // Nothing below info ever goes into the file, whichever variable is set. A warning about the server's own
 // file, such as a key that is not read, is kept without `--verbose`: a server started at login has no
-// console.
+// console. So is a warning of the store about the history that it holds, such as a stored event that cannot
+// be read and is left out of an answer: it is all that tells the user why part of a day is missing.
 log::Filter level_rules() {
     const bool detailed = platform::get_env("HL_TRACE") || platform::get_env(kDebugVariable);
     return {.level = detailed ? Level::Info : Level::Error,
             .targets = {{"hl_desktop_lib", Level::Info},
                         {"hl_desktop", Level::Info},
-                        {"hl_server::config", Level::Warn}}};
+                        {"hl_server::config", Level::Warn},
+                        {"hl_datastore::datastore", Level::Warn}}};
 }
 
 }  // namespace

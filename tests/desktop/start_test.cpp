@@ -645,6 +645,34 @@ TEST(DesktopDaemon, SaysThatStoredPrivacyRulesThatDoNotLoadLeaveNoneInForce) {
     EXPECT_THAT(log.substr(line, at - line), HasSubstr("WARN"));
 }
 
+// A stored event that cannot be read is left out of every answer; the log is where the user learns why, also
+// without --verbose.
+TEST(DesktopDaemon, SaysInItsLogThatAnEventItCannotReadIsLeftOut) {
+    const TempHome home;
+    Daemon daemon(home);
+    ASSERT_EQ(
+        http_post(daemon.port(), "/api/0/buckets/b", R"({"type":"t","client":"c","hostname":"h"})").status,
+        200);
+    ASSERT_EQ(http_post(daemon.port(), "/api/0/buckets/b/events",
+                        R"([{"timestamp":"2024-03-05T10:00:00Z","duration":1,"data":{"n":1}},)"
+                        R"({"timestamp":"2024-03-05T11:00:00Z","duration":1,"data":{"n":2}}])")
+                  .status,
+              200);
+    daemon.stop();
+    {
+        auto connection = must(datastore::sqlite::Connection::open(home.server_dir() / "sqlite.db",
+                                                                   datastore::sqlite::Access::ReadWrite));
+        must(connection.execute_batch("UPDATE events SET data = 'not json' WHERE data LIKE '%2%'"));
+    }
+
+    daemon.start();
+    const std::string events = http_get(daemon.port(), "/api/0/buckets/b/events").body;
+    EXPECT_THAT(events, HasSubstr(R"("n":1)"));
+    EXPECT_THAT(events, Not(HasSubstr(R"("n":2)")));
+    daemon.stop();
+    EXPECT_THAT(log_of(home), HasSubstr("WARN\x1b[0m][hl_datastore::datastore] Corrupt event in bucket b: "));
+}
+
 TEST(DesktopDaemon, ListensOnTheUsersPortWhateverTheServersFileSays) {
     const TempHome home;
     const std::uint16_t port = free_port();
