@@ -259,10 +259,17 @@ SqlResult<Connection> Connection::open(const std::filesystem::path& path, Access
     use_own_file_layer();
 
     sqlite3* handle = nullptr;
+    static_cast<void>(take_refused_name());
     const int code = sqlite3_open_v2(platform::path_bytes(path).c_str(), &handle,
                                      open_flags(access) | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection connection(handle, busy_timeout);  // there is one to close after a failure too
-    if (code != SQLITE_OK) return fail(Error{code, fmt::format("{}: {}", last_error(handle), path)});
+    if (code != SQLITE_OK) {
+        if (const auto refused = take_refused_name()) {
+            return fail(
+                Error{code, fmt::format("not a regular file: {}", platform::path_from_utf8(*refused))});
+        }
+        return fail(Error{code, fmt::format("{}: {}", last_error(handle), path)});
+    }
     sqlite3_busy_timeout(handle, static_cast<int>(busy_timeout.count()));
     return connection;
 }
