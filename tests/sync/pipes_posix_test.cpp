@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "sync/device_test.h"
 
 namespace hl::test {
@@ -8,6 +10,14 @@ namespace {
 using testing::HasSubstr;
 
 using SharedPipes = SharedFolder;
+
+// None where it still waits when the patience of `eventually` runs out; it is then ended by force.
+std::optional<Outcome> run_unless_it_waits(const platform::Command& command) {
+    Program program(command);
+    if (eventually([&] { return program.has_ended(); })) return program.wait();
+    static_cast<void>(program.kill());
+    return std::nullopt;
+}
 
 // A named pipe opens, and reads, only once another program writes to it. Taken for a database, it held every
 // command for good, and a daemon would have pushed nothing, ever, without a word.
@@ -31,17 +41,25 @@ TEST_F(SharedPipes, APipeNamedLikeADatabaseIsAPeerThatCannotBeOpened) {
         {{"list"}, 1, {two_levels}},
     };
     for (const auto& [arguments, exit_code, refused] : cases) {
-        Program program(laptop.command(arguments));
-        const bool ended = eventually([&] { return program.has_ended(); });
-        const Outcome outcome = ended ? program.wait() : program.kill();
-        ASSERT_TRUE(ended) << arguments[0] << " still waited";
-        EXPECT_EQ(outcome.exit_code, exit_code) << arguments[0] << " " << outcome.err;
+        const std::optional<Outcome> outcome = run_unless_it_waits(laptop.command(arguments));
+        ASSERT_TRUE(outcome) << arguments[0] << " still waited";
+        EXPECT_EQ(outcome->exit_code, exit_code) << arguments[0] << " " << outcome->err;
         for (const fs::path& pipe : refused) {
-            EXPECT_THAT(outcome.out + outcome.err,
+            EXPECT_THAT(outcome->out + outcome->err,
                         HasSubstr("not a regular file: " + platform::path_display(pipe)))
                 << arguments[0];
         }
     }
+}
+
+// Its open looks first at the size of the file, to keep a write-ahead log that an empty file would lose.
+TEST_F(SharedPipes, APipeForThisDevicesOwnDatabaseFailsThePush) {
+    must(platform::create_folders(laptop.staging().parent_path()));
+    ASSERT_EQ(::mkfifo(laptop.staging().c_str(), 0600), 0);
+    const std::optional<Outcome> outcome = run_unless_it_waits(laptop.command({"sync", "--mode", "push"}));
+    ASSERT_TRUE(outcome) << "the push still waited";
+    EXPECT_EQ(outcome->exit_code, 1U);
+    EXPECT_THAT(outcome->err, HasSubstr("not a regular file: " + platform::path_display(laptop.staging())));
 }
 
 }  // namespace
