@@ -5,10 +5,8 @@
 #include <deque>
 #include <mutex>
 #include <stdexcept>
-#include <utility>
 
 #include "hl-datastore/replaced_methods.h"
-#include "hl-platform/file_system.h"
 #include "hl-platform/mapped_pages.h"
 
 namespace hl::datastore::sqlite {
@@ -43,21 +41,7 @@ int map_index_pages(sqlite3_file* file, int region, int size, int extend, void v
     return SQLITE_FULL;
 }
 
-// The name that this thread's last refused open gave, until it is taken.
-thread_local std::optional<std::string> refused_name;
-
-bool is_there_but_no_file(const char* name) {
-    if (name == nullptr) return false;
-    const std::filesystem::path path = platform::path_from_utf8(name);
-    return platform::path_exists(path) && !platform::is_file(path);
-}
-
 int open_file(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
-    if (is_there_but_no_file(name)) {
-        refused_name = name;
-        file->pMethods = nullptr;
-        return SQLITE_CANTOPEN;
-    }
     sqlite3_vfs* const below = reinterpret_cast<GuardedLayer*>(vfs)->below;
     const int opened = below->xOpen(below, name, file, flags, out_flags);
     const sqlite3_io_methods* methods = file->pMethods;
@@ -76,10 +60,6 @@ GuardedLayer guarded_over(sqlite3_vfs& below, const char* name) {
 }
 
 }  // namespace
-
-std::optional<std::string> take_refused_name() {
-    return std::exchange(refused_name, std::nullopt);
-}
 
 sqlite3_vfs& guard_file_layer(sqlite3_vfs& below, const char* name) {
     static std::mutex mutex;

@@ -1,9 +1,6 @@
 // The layer through which SQLite reaches files.
 #pragma once
 
-#include <optional>
-#include <string>
-
 struct sqlite3_vfs;
 
 namespace hl::datastore::sqlite {
@@ -20,11 +17,5 @@ void use_own_file_layer();
 // names it ("file:<path>?vfs=<name>"), such as a test's that breaks the files underneath. It lives as long as
 // the process, and `below` must too.
 sqlite3_vfs& guard_file_layer(sqlite3_vfs& below, const char* name);
-
-// Both layers refuse to open a name that stands for something other than a regular file, such as a named pipe
-// or a folder: the open or the first read of a pipe would wait until another program wrote to it, which may
-// be never. SQLite tells such a refusal only as SQLITE_CANTOPEN, so the name that the calling thread was last
-// refused is kept for its message, until this takes it.
-[[nodiscard]] std::optional<std::string> take_refused_name();
 
 }  // namespace hl::datastore::sqlite
