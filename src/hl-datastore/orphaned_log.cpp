@@ -10,8 +10,10 @@
 namespace hl::datastore {
 namespace {
 
-// None where the file cannot be opened, as where there is none.
+// None where the file cannot be opened, as where there is none, and where it is no regular file, whose open
+// might wait for a writer that never comes: SQLite refuses to open such a file anyway.
 std::optional<std::uint64_t> size_of(const std::filesystem::path& path) {
+    if (!platform::is_file(path)) return std::nullopt;
     auto opened = platform::File::open(path, platform::OpenMode::Read);
     if (!opened) return std::nullopt;
     const auto size = opened->size();

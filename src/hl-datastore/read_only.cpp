@@ -31,6 +31,7 @@ std::string read_only_uri(std::string_view path) {
 }
 
 sqlite::SqlResult<sqlite::Connection> open_read_only(const std::filesystem::path& path) {
+    HL_TRY(sqlite::require_regular_file(path));
     return sqlite::Connection::open(platform::path_from_utf8(read_only_uri(platform::path_bytes(path))),
                                     sqlite::Access::ReadOnlyUri);
 }

@@ -11,6 +11,7 @@
 #include "hl-base/text.h"
 #include "hl-base/utf8.h"
 #include "hl-datastore/file_layer.h"
+#include "hl-platform/file_system.h"
 #include "hl-platform/path.h"
 
 namespace hl::datastore::sqlite {
@@ -252,12 +253,18 @@ void Connection::Closer::operator()(sqlite3* connection) const {
     sqlite3_close_v2(connection);
 }
 
+SqlResult<> require_regular_file(const std::filesystem::path& path) {
+    if (!platform::path_exists(path) || platform::is_file(path)) return {};
+    return fail(Error{SQLITE_CANTOPEN, fmt::format("not a regular file: {}", path)});
+}
+
 SqlResult<Connection> Connection::open(const std::filesystem::path& path, Access access,
                                        std::chrono::milliseconds busy_timeout) {
     // SQLite would otherwise take a process-wide lock for every allocation, to count bytes that nobody reads.
     [[maybe_unused]] static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     use_own_file_layer();
 
+    if (access != Access::ReadOnlyUri) HL_TRY(require_regular_file(path));
     sqlite3* handle = nullptr;
     const int code = sqlite3_open_v2(platform::path_bytes(path).c_str(), &handle,
                                      open_flags(access) | SQLITE_OPEN_NOMUTEX, nullptr);

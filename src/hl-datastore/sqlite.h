@@ -130,6 +130,11 @@ private:
     int binding_failure_ = 0;
 };
 
+// Fails with SQLITE_CANTOPEN and "not a regular file: <path>" where something else, such as a folder or a
+// named pipe, stands under the name: SQLite would refuse it without saying why, and a pipe would otherwise
+// hold its open for good. Every open of a plain path makes this check.
+[[nodiscard]] SqlResult<> require_regular_file(const std::filesystem::path& path);
+
 enum class Access {
     ReadOnly,
     ReadOnlyUri,  // the path is a "file:" URI

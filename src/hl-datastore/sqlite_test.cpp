@@ -1,6 +1,7 @@
 #include "hl-datastore/sqlite.h"
 
 #include "hl-datastore/fixture_test.h"
+#include "hl-datastore/read_only.h"
 
 namespace hl::datastore::sqlite {
 namespace {
@@ -28,6 +29,19 @@ TEST(Sqlite, RefusesWhatItWouldHaveToConvertOrGuess) {
               "Invalid UTF-8 in column n");
     EXPECT_EQ(error_of(db.query_value<std::int64_t>("SELECT 1 WHERE 0")).message, "Query returned no rows");
     EXPECT_FALSE(db.query_value<std::int64_t>("SELECT ?1", 1, 2));
+}
+
+// A name that is there but is no regular file is refused before SQLite opens it, and says why; a pipe would
+// have held the open for good.
+TEST(Sqlite, RefusesAFolderInEveryWayOfOpening) {
+    const test::TempDir temp;
+    const std::filesystem::path folder = temp / "sync.db";
+    must(platform::create_folder(folder));
+    const std::string reason = fmt::format("not a regular file: {}", folder);
+    for (const Access access : {Access::ReadOnly, Access::ReadWrite, Access::Create}) {
+        EXPECT_EQ(error_of(Connection::open(folder, access)).message, reason);
+    }
+    EXPECT_EQ(error_of(open_read_only(folder)).message, reason);
 }
 
 TEST(Sqlite, OneTextServesTwoStatementsAtOnce) {

@@ -166,8 +166,11 @@ TEST_F(SyncProgram, ListsEveryStoreWithItsCounts) {
     laptop.record("own", {span(0, 1)});
     put_history(shared / "peer" / "sync.db", {1, 2});
     std::string listing;
-    const std::string out = laptop.hl_sync({"list"});
-    for (const std::string_view line : split(out, "\n")) {
+    const Outcome outcome = run(laptop.command({"list"}));
+    EXPECT_EQ(outcome.exit_code, 0U) << outcome.err;
+    // A store that is closed at the end of a run is no worker that lost its handle.
+    EXPECT_THAT(outcome.out + outcome.err, Not(HasSubstr("ERROR")));
+    for (const std::string_view line : split(outcome.out, "\n")) {
         const std::vector<std::string_view> parts = split(line, "[hl_sync::sync]: ");
         if (parts.size() == 2 && !contains(line, "Found remotes"))
             listing += brief(parts[1].substr(0, 28)) + "\n";
