@@ -118,6 +118,9 @@ Result<HistoryRank> probe_history(const fs::path& database) {
 }
 
 bool choose_module_dir(const fs::path& target, const fs::path& misplaced) {
+    // A log that holds writes beside a database that is not whole is refused at the start, where it lies; a
+    // migration would set it aside with the folder and serve the other copy without its writes.
+    if (!datastore::refuse_orphaned_log(target / database_file_name(stored_profile()))) return false;
     if (!has_database_file(target)) {
         return has_database_file(misplaced) || (!folder_has_entries(target) && folder_has_entries(misplaced));
     }
