@@ -248,6 +248,19 @@ TEST(Worker, OneThatCannotStartSaysWhyAndFailsItsRequests) {
     // SQLite throws away the log of an empty file as it does that of a file it creates.
     must(platform::write_file(file.sibling("emptied.db"), ""));
     must(platform::write_file(file.sibling("emptied.db-wal"), std::string(4000, 'w')));
+    // Into a file shorter than its header says, SQLite would write the log and then delete it.
+    const std::string whole = must(platform::read_file(file.path()));
+    ASSERT_GE(whole.size(), 2048U);
+    const std::pair<std::string, std::string> cut[] = {{"cut.db", whole.substr(0, whole.size() - 1024)},
+                                                       {"headless.db", whole.substr(0, 99)}};
+    for (const auto& [name, bytes] : cut) {
+        must(platform::write_file(file.sibling(name), bytes));
+        must(platform::write_file(file.sibling(name + "-wal"), std::string(4000, 'w')));
+    }
+    // Without a log, a file cut short is the datastore's to judge.
+    must(platform::write_file(file.sibling("cut-alone.db"), whole.substr(0, whole.size() - 1024)));
+    EXPECT_TRUE(
+        spawn_datastore_worker(DatastoreOpenMode::File, file.sibling("cut-alone.db")).wait_until_open());
     const struct {
         DatastoreOpenMode mode;
         std::filesystem::path path;
@@ -259,6 +272,10 @@ TEST(Worker, OneThatCannotStartSaysWhyAndFailsItsRequests) {
          "Failed to create datastore: it is missing, but its write-ahead log "},
         {DatastoreOpenMode::File, file.sibling("emptied.db"),
          "Failed to create datastore: it is empty, but its write-ahead log "},
+        {DatastoreOpenMode::File, file.sibling("cut.db"),
+         "Failed to create datastore: it is cut short, but its write-ahead log "},
+        {DatastoreOpenMode::File, file.sibling("headless.db"),
+         "Failed to create datastore: it is cut short, but its write-ahead log "},
         {DatastoreOpenMode::ReadOnly, file.sibling("missing"), "Failed to open datastore read-only: "},
         {DatastoreOpenMode::Reader, file.sibling("missing"), "Failed to open datastore reader: "},
         {DatastoreOpenMode::Reader, file.path(), "Failed to load the datastore: OldDbVersion("},
@@ -279,6 +296,10 @@ TEST(Worker, OneThatCannotStartSaysWhyAndFailsItsRequests) {
     EXPECT_EQ(must(platform::read_file(file.sibling("moved.db-wal"))), std::string(4000, 'w'));
     EXPECT_EQ(must(platform::read_file(file.sibling("emptied.db"))), "");
     EXPECT_EQ(must(platform::read_file(file.sibling("emptied.db-wal"))), std::string(4000, 'w'));
+    for (const auto& [name, bytes] : cut) {
+        EXPECT_EQ(must(platform::read_file(file.sibling(name))), bytes);
+        EXPECT_EQ(must(platform::read_file(file.sibling(name + "-wal"))), std::string(4000, 'w'));
+    }
 }
 
 TEST(Worker, OneThatWaitsForTheWriteLockGivesUpWhenItsLastHandleGoes) {

@@ -100,6 +100,14 @@ void keep_target(const fs::path& target, const fs::path& misplaced) {
     }
 }
 
+// The start refuses a log that holds writes beside a missing database, where it lies; a migration would set
+// the log aside with the folder and serve the other copy without its writes. An empty file or one cut short
+// beside such a log fails the comparison of histories instead.
+bool log_without_database(const fs::path& target) {
+    const fs::path database = target / database_file_name(stored_profile());
+    return !platform::path_exists(database) && !datastore::refuse_orphaned_log(database);
+}
+
 }  // namespace
 
 Result<HistoryRank> probe_history(const fs::path& database) {
@@ -118,6 +126,7 @@ Result<HistoryRank> probe_history(const fs::path& database) {
 }
 
 bool choose_module_dir(const fs::path& target, const fs::path& misplaced) {
+    if (log_without_database(target)) return false;
     if (!has_database_file(target)) {
         return has_database_file(misplaced) || (!folder_has_entries(target) && folder_has_entries(misplaced));
     }

@@ -24,7 +24,9 @@ struct HistoryRank {
 // write-ahead log that holds writes, which a read would have SQLite throw away.
 [[nodiscard]] Result<HistoryRank> probe_history(const std::filesystem::path& database);
 
-// True when the misplaced copy is the one to use. In any doubt the target stays. Changes nothing.
+// True when the misplaced copy is the one to use. In any doubt the target stays, and so it does where a
+// write-ahead log that holds writes lies beside its database, which is missing (orphaned_log.h). Changes
+// nothing.
 [[nodiscard]] bool choose_module_dir(const std::filesystem::path& target,
                                      const std::filesystem::path& misplaced);
 

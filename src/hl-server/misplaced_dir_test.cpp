@@ -75,18 +75,28 @@ TEST(MisplacedDir, IsJudgedByItsFilesWhenHistoriesCannotBeCompared) {
     }
 }
 
-// An empty file beside a log that holds writes is what a copy back onto a full disk leaves; even a read would
-// have SQLite throw that log away.
+// An empty file, or one cut short, beside a log that holds writes is what a copy back onto a full disk
+// leaves; even a read would have SQLite throw that log away. Beside no file at all, the log is refused where
+// it lies, which a migration would set aside with its folder.
 TEST(MisplacedDir, DoesNotTakeAnUnreadableHistoryForAnEmptyOne) {
-    const std::pair<const char*, const char*> cases[] = {{"encrypted, perhaps", nullptr},
-                                                         {"", "writes of a killed server"}};
+    const test::TempDir made;
+    put_history(made / "sqlite.db", {1, 2, 3});
+    const std::string whole = must(platform::read_file(made / "sqlite.db"));
+    const struct {
+        std::optional<std::string> database;
+        const char* log;
+    } cases[] = {{"encrypted, perhaps", nullptr},
+                 {"", "writes of a killed server"},
+                 {whole.substr(0, whole.size() / 2), "writes of a killed server"},
+                 {std::nullopt, "writes of a killed server"}};
     for (const auto& [database, log] : cases) {
         const TwoCopies copies;
-        put_file(copies.target / "sqlite.db", database);
+        must(platform::create_folders(copies.target));
+        if (database) put_file(copies.target / "sqlite.db", *database);
         if (log != nullptr) put_file(copies.target / "sqlite.db-wal", log);
         put_history(copies.misplaced / "sqlite.db", {1});
-        EXPECT_FALSE(choose_module_dir(copies.target, copies.misplaced)) << database;
-        EXPECT_EQ(copies.log.count("WARN hl_server::dirs: Cannot compare sqlite.db in "), 1U);
+        EXPECT_FALSE(choose_module_dir(copies.target, copies.misplaced)) << database.value_or("none");
+        EXPECT_EQ(copies.log.count("WARN hl_server::dirs: Cannot compare sqlite.db in "), database ? 1U : 0U);
         if (log != nullptr) {
             EXPECT_EQ(must(platform::read_file(copies.target / "sqlite.db-wal")), log);
         }

@@ -414,22 +414,42 @@ TEST(DesktopDaemon, ADatabaseThatAHardLinkReachesIsServedThroughNoName) {
 }
 
 // A killed server's last commits wait in the log beside the database's name. A start that created a database
-// there, or opened an empty file there, would have SQLite throw that log away; only the database that was
-// moved away can take it back. A copy back onto a disk that is still full leaves an empty file.
-TEST(DesktopDaemon, RefusesADatabaseThatIsMissingOrEmptyBesideALogThatHoldsItsWrites) {
-    enum class Move { AfterTheKill, UnderTheRunningServer, ThenACopyBackFailed };
+// there, or opened an empty file there, would have SQLite throw that log away; into a file cut short it would
+// write the log and then delete it, and the file stays damaged. Only the database that was moved away can
+// take the log back. A copy back onto a disk that is still full leaves an empty file, or one cut short. A
+// copy under the roaming application data that the local one won over must not be moved in over the log
+// either.
+TEST(DesktopDaemon, RefusesADatabaseThatIsMissingEmptyOrCutShortBesideALogThatHoldsItsWrites) {
+    enum class Move {
+        AfterTheKill,
+        UnderTheRunningServer,
+        ThenACopyBackFailed,
+        ThenACopyBackWasCut,
+        ThenACopyBackLeftNoHeader,
+        AfterTheKillBesideARoamingCopy
+    };
     for (const std::string profile : {"default", "a"}) {
-        for (const Move move : {Move::AfterTheKill, Move::UnderTheRunningServer, Move::ThenACopyBackFailed}) {
+        for (const Move move : {Move::AfterTheKill, Move::UnderTheRunningServer, Move::ThenACopyBackFailed,
+                                Move::ThenACopyBackWasCut, Move::ThenACopyBackLeftNoHeader,
+                                Move::AfterTheKillBesideARoamingCopy}) {
             SCOPED_TRACE(fmt::format("{} {}", profile, static_cast<int>(move)));
             const TempHome home;
             const Arguments arguments = profile == "default" ? Arguments{} : Arguments{"--profile", profile};
-            const std::filesystem::path database =
-                (profile == "default" ? home.local_app_data() / "horalog"
-                                      : home.local_app_data() / ("horalog-" + profile)) /
-                "hl-server" / "sqlite.db";
+            const std::filesystem::path app = profile == "default" ? "horalog" : "horalog-" + profile;
+            const std::filesystem::path database = home.local_app_data() / app / "hl-server" / "sqlite.db";
+            const std::filesystem::path roaming = home.roaming_app_data() / app / "hl-server" / "sqlite.db";
             const std::filesystem::path log = database.string() + "-wal";
             const std::filesystem::path backup = home.path() / "backup.db";
+            if (move == Move::AfterTheKillBesideARoamingCopy) {
+                put_history(database, {2});
+                put_history(roaming, {1});
+            }
             Daemon daemon(home, arguments);
+            if (move == Move::AfterTheKillBesideARoamingCopy) {
+                ASSERT_EQ(
+                    entries_named(database.parent_path().parent_path(), "hl-server.recovery-pending-").size(),
+                    1U);
+            }
             ASSERT_EQ(http_post(daemon.port(), "/api/0/buckets/b",
                                 R"({"type":"general.stopwatch","client":"c","hostname":"h"})")
                           .status,
@@ -438,6 +458,19 @@ TEST(DesktopDaemon, RefusesADatabaseThatIsMissingOrEmptyBesideALogThatHoldsItsWr
                 const auto event = fmt::format(R"([{{"timestamp":"{}","data":{{}}}}])",
                                                format_timestamp_json(Timestamp::from_unix_seconds(second)));
                 ASSERT_EQ(http_post(daemon.port(), "/api/0/buckets/b/events", event).status, 200);
+            }
+            // A clean stop puts every page into the file, so that the log after the kill holds only what came
+            // since: a copy cut short then lacks pages that the log does not hold either. Where the log holds
+            // every page that a cut file lacks, as a checkpoint that a kill stopped leaves it, the file is
+            // whole.
+            const bool cut = move == Move::ThenACopyBackWasCut || move == Move::ThenACopyBackLeftNoHeader;
+            if (cut) {
+                daemon.stop();
+                daemon.start();
+                ASSERT_EQ(http_post(daemon.port(), "/api/0/buckets/b/events",
+                                    R"([{"timestamp":"1970-01-01T00:01:00Z","data":{}}])")
+                              .status,
+                          200);
             }
             if (move == Move::UnderTheRunningServer) {
                 // Windows renames no database that SQLite holds open, so there is nothing to refuse.
@@ -450,8 +483,21 @@ TEST(DesktopDaemon, RefusesADatabaseThatIsMissingOrEmptyBesideALogThatHoldsItsWr
                 daemon.kill();
                 must(platform::rename_path(database, backup));
             }
-            const bool emptied = move == Move::ThenACopyBackFailed;
-            if (emptied) must(platform::write_file(database, ""));
+            const std::string whole = must(platform::read_file(backup));
+            ASSERT_GE(whole.size(), 1024U);
+            std::optional<std::string> left;
+            std::string_view state = "missing";
+            std::string_view what = "moved or removed, which a new database would throw away";
+            if (move == Move::ThenACopyBackFailed) {
+                left = "";
+                state = "empty";
+                what = "moved, removed or emptied, which SQLite would throw away on opening an empty file";
+            } else if (move == Move::ThenACopyBackWasCut || move == Move::ThenACopyBackLeftNoHeader) {
+                left = whole.substr(0, move == Move::ThenACopyBackWasCut ? whole.size() / 2 : 99);
+                state = "cut short";
+                what = "moved or cut short, which SQLite would write into the cut file and then throw away";
+            }
+            if (left) must(platform::write_file(database, *left));
             const std::string written = must(platform::read_file(log));
             ASSERT_FALSE(written.empty());
 
@@ -466,17 +512,18 @@ TEST(DesktopDaemon, RefusesADatabaseThatIsMissingOrEmptyBesideALogThatHoldsItsWr
                                 "before any program wrote to it elsewhere, and start again; a copy needs "
                                 "room on the disk for the whole file. To start afresh without those "
                                 "writes, move {1} away first\n",
-                                database, log, emptied ? "empty" : "missing",
-                                emptied ? "moved, removed or emptied, which SQLite would throw away on "
-                                          "opening an empty file"
-                                        : "moved or removed, which a new database would throw away"));
-                EXPECT_EQ(platform::read_file(database).has_value(), emptied);
+                                database, log, state, what));
+                const auto now = platform::read_file(database);
+                EXPECT_EQ(now ? std::optional(*now) : std::nullopt, left);
                 EXPECT_EQ(must(platform::read_file(log)), written);
             }
+            EXPECT_TRUE(
+                entries_named(database.parent_path().parent_path(), "hl-server.pre-migration-").empty());
+            EXPECT_EQ(platform::path_exists(roaming), move == Move::AfterTheKillBesideARoamingCopy);
 
             must(platform::rename_path(backup, database));
             daemon.start();
-            EXPECT_EQ(http_get(daemon.port(), "/api/0/buckets/b/events/count").body, "50");
+            EXPECT_EQ(http_get(daemon.port(), "/api/0/buckets/b/events/count").body, cut ? "51" : "50");
         }
     }
 }
