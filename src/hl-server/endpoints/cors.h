@@ -18,9 +18,8 @@ struct Cors {
     std::vector<std::string> origins;  // in lower case
     std::vector<Regex> patterns;       // each matches a whole origin
     // Shared by the copies that the server makes of its checks.
-    std::shared_ptr<log::SpacedLog> refusals =
-        std::make_shared<log::SpacedLog>(log::Target("hl_server::endpoints::cors"), log::Level::Info,
-                                         "refused requests");
+    std::shared_ptr<log::SpacedLog> refusals = std::make_shared<log::SpacedLog>(
+        log::Target("hl_server::endpoints::cors"), log::Level::Info, "refused requests");
 
     [[nodiscard]] bool allows(std::string_view origin) const;
 
