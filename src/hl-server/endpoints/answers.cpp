@@ -20,17 +20,36 @@ http::Response respond_error_json(const HttpErrorJson& error) {
     return http::make_response(error.status, kJsonType, json::to_text(body));
 }
 
+namespace {
+
+// The formats are the program's own, so there are only as many entries as lines in the code. An entry is
+// never removed, so a reference stays good without the lock.
+struct RequestFailureLogs {
+    using Key = std::tuple<std::string, log::Level, std::string>;
+    std::mutex mutex;
+    std::map<Key, std::unique_ptr<log::SpacedLog>> logs;
+};
+
+RequestFailureLogs& request_failure_logs() {
+    static RequestFailureLogs logs;
+    return logs;
+}
+
+}  // namespace
+
 log::SpacedLog& detail::request_failure_log(const log::Target& target, log::Level level,
                                             std::string_view format) {
-    // The formats are the program's own, so there are only as many entries as lines in the code. An entry
-    // is never removed, so a reference stays good without the lock; at exit each writes its pending count.
-    using Key = std::tuple<std::string, log::Level, std::string>;
-    static std::mutex mutex;
-    static std::map<Key, std::unique_ptr<log::SpacedLog>> logs;
-    const std::lock_guard lock(mutex);
-    auto& spaced = logs[Key(target.name(), level, format)];
+    RequestFailureLogs& all = request_failure_logs();
+    const std::lock_guard lock(all.mutex);
+    auto& spaced = all.logs[RequestFailureLogs::Key(target.name(), level, format)];
     if (!spaced) spaced = std::make_unique<log::SpacedLog>(target, level, "failed requests");
     return *spaced;
+}
+
+void log_unlogged_request_failures() {
+    RequestFailureLogs& all = request_failure_logs();
+    const std::lock_guard lock(all.mutex);
+    for (const auto& [key, spaced] : all.logs) spaced->flush();
 }
 
 HttpErrorJson catcher_error(int status, std::string_view description) {

@@ -70,6 +70,9 @@ void log_request_failure(const log::Target& target, log::Level level, fmt::forma
     detail::request_failure_log(target, level, text).log(fmt::runtime(text), detail::cut_for_log(args)...);
 }
 
+// Tells how many lines of each kind `log_request_failure` left out so far; for a server that stops.
+void log_unlogged_request_failures();
+
 // A failure whose message is also logged as a warning, as `log_request_failure` logs.
 template <class... Args>
 [[nodiscard]] tl::unexpected<HttpErrorJson> warn_and_fail(const log::Target& log, int status,

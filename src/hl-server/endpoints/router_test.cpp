@@ -1,3 +1,4 @@
+#include "hl-server/endpoints/answers.h"
 #include "hl-server/endpoints/fixture_test.h"
 
 namespace hl::server {
@@ -61,6 +62,9 @@ TEST(Router, LogsFailedRequestsOnceAMinuteAndCutsWhatTheyQuote) {
         EXPECT_EQ(log.count(c.line), 1U) << c.line;
     }
     EXPECT_EQ(log.count("… (5"), 2U);
+    // As a server that stops tells them.
+    log_unlogged_request_failures();
+    EXPECT_EQ(log.count("49 more failed requests were not logged"), std::size(cases));
     for (const std::string& line : log.lines()) EXPECT_LT(line.size(), 500U) << line.substr(0, 500);
 }
 
