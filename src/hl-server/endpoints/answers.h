@@ -47,13 +47,15 @@ template <class T>
 auto cut_for_log(const T& value) {
     if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, char>) {
         return value;
+    } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+        // Without a copy of the whole: a body may hold a gigabyte.
+        return log::quoted_part(std::string_view(value));
     } else {
         return log::quoted_part(fmt::format("{}", value));
     }
 }
 
-// The one spaced log of the lines of `target` at `level` with `format`. It lives until the program ends, so
-// that a count still pending is written then.
+// The one spaced log of the lines of `target` at `level` with `format`, for as long as the program runs.
 [[nodiscard]] log::SpacedLog& request_failure_log(const log::Target& target, log::Level level,
                                                   std::string_view format);
 
