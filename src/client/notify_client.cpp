@@ -2,6 +2,7 @@
 
 #include "client/connection.h"
 #include "client/requests.h"
+#include "hl-base/bounded_log.h"
 #include "hl-base/text.h"
 #include "hl-models/requests.h"
 
@@ -32,7 +33,8 @@ ClientResult<json::Array> read_query_results(const ClientResult<Response>& respo
         fmt::format("the server answered {} {}", status.error().status, status.error().reason);
     const auto error = json::from_text<json::Value>(response->body.value_or(""));
     const json::Value* message = error ? error->find("message") : nullptr;
-    if (message != nullptr && message->as_string() != nullptr) cause += ": " + *message->as_string();
+    if (message != nullptr && message->as_string() != nullptr)
+        cause += ": " + log::quoted_part(*message->as_string());
     return fail(ClientError{.kind = ClientError::Kind::Decode, .cause = std::move(cause)});
 }
 

@@ -57,12 +57,16 @@ TEST_F(NotifyRequests, TellWhyTheServerRefusedAQuery) {
         {json_reply("[1]", 503), "the server answered 503 Service Unavailable"},
         {json_reply("not JSON", 404), "the server answered 404 Not Found"},
         {json_reply(R"({"message":"x"})", 200), "invalid type: map, expected a sequence at line 1 column 0"},
+        // It goes into the log and onto the console, where half a megabyte says nothing that its start does
+        // not.
+        {json_reply(R"({"message":")" + std::string(500000, 'm') + R"("})", 400),
+         "the server answered 400 Bad Request: " + std::string(200, 'm') + "… (500000 bytes)"},
     };
     for (const auto& [reply, cause] : cases) {
         const FakeServer server([&](const SeenRequest&) { return reply; });
         const ClientError error = error_of(connect(server).query("", {}));
         EXPECT_EQ(std::tie(error.kind, error.cause), std::tuple(ClientError::Kind::Decode, cause))
-            << reply.body;
+            << reply.body.substr(0, 100);
     }
 }
 

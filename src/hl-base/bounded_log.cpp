@@ -38,6 +38,11 @@ Duration SpacedLog::steady_uptime() {
     return std::chrono::steady_clock::now().time_since_epoch();
 }
 
+void SpacedLog::flush() {
+    const std::lock_guard lock(mutex_);
+    log_unlogged();
+}
+
 bool SpacedLog::is_due() {
     const Duration now = uptime_();
     if (last_logged_ && now - *last_logged_ < spacing_) {

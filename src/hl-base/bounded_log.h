@@ -40,6 +40,9 @@ public:
         target_.log(level_, format, std::forward<Args>(args)...);
     }
 
+    // Tells now how many went unlogged, as the end of the log would.
+    void flush();
+
     static Duration steady_uptime();
 
 private:

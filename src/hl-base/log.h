@@ -84,6 +84,7 @@ public:
     constexpr explicit Target(std::string_view name) : name_(name) {}
 
     [[nodiscard]] bool enabled(Level level) const;
+    [[nodiscard]] constexpr std::string_view name() const { return name_; }
 
     // A record that the filter drops is never formatted.
     template <class... Args>

@@ -128,8 +128,12 @@ std::vector<std::string> api_key_warnings(const program::TomlNode& root, const f
     std::vector<std::string> warnings;
     warnings.reserve(unread.size() + 2);
     for (const std::string& key : unread) {
-        warnings.push_back(fmt::format(
-            "The key `{}` in {} is not read: the API key goes in `api_key` under [auth]", key, path));
+        // Where the key belongs, only its type can be wrong; the server refuses such a file before this.
+        warnings.push_back(key == "auth.api_key"
+                               ? fmt::format("The API key `{}` in {} is not read: it is not text", key, path)
+                               : fmt::format("The key `{}` in {} is not read: the API key goes in `api_key` "
+                                             "under [auth]",
+                                             key, path));
     }
     if (empty_list) warnings.push_back(fmt::format("The empty list `auth` in {} holds no API key", path));
     // An empty key switches the check off too.

@@ -3,7 +3,9 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
+#include "hl-base/bounded_log.h"
 #include "hl-base/log.h"
 #include "hl-base/result.h"
 #include "hl-datastore/error.h"
@@ -37,14 +39,49 @@ template <class T>
     return std::move(response).map_error(datastore_error_response);
 }
 
-// A failure whose message is also logged as a warning.
+namespace detail {
+
+// A value in a line about a request may be a text of the request, of any length: a number is kept, anything
+// else is cut.
+template <class T>
+auto cut_for_log(const T& value) {
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, char>) {
+        return value;
+    } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+        // Without a copy of the whole: a body may hold a gigabyte.
+        return log::quoted_part(std::string_view(value));
+    } else {
+        return log::quoted_part(fmt::format("{}", value));
+    }
+}
+
+// The one spaced log of the lines of `target` at `level` with `format`, for as long as the program runs.
+[[nodiscard]] log::SpacedLog& request_failure_log(const log::Target& target, log::Level level,
+                                                  std::string_view format);
+
+}  // namespace detail
+
+// A line about a request that failed. Anyone may send such requests as fast as they like, so each kind of
+// line, one `format`, is logged first and then once a minute at most, and every value in it is cut.
+template <class... Args>
+void log_request_failure(const log::Target& target, log::Level level, fmt::format_string<Args...> format,
+                         const Args&... args) {
+    if (!target.enabled(level)) return;
+    const fmt::string_view format_text = format;
+    const std::string_view text(format_text.data(), format_text.size());
+    detail::request_failure_log(target, level, text).log(fmt::runtime(text), detail::cut_for_log(args)...);
+}
+
+// Tells how many lines of each kind `log_request_failure` left out so far; for a server that stops.
+void log_unlogged_request_failures();
+
+// A failure whose message is also logged as a warning, as `log_request_failure` logs.
 template <class... Args>
 [[nodiscard]] tl::unexpected<HttpErrorJson> warn_and_fail(const log::Target& log, int status,
                                                           fmt::format_string<Args...> format,
-                                                          Args&&... args) {
-    std::string message = fmt::format(format, std::forward<Args>(args)...);
-    log.warn("{}", message);
-    return fail(HttpErrorJson{status, std::move(message)});
+                                                          const Args&... args) {
+    log_request_failure(log, log::Level::Warn, format, args...);
+    return fail(HttpErrorJson{status, fmt::vformat(format, fmt::make_format_args(args...))});
 }
 
 }  // namespace hl::server

@@ -33,7 +33,8 @@ struct ApiJson {
 
 private:
     [[nodiscard]] tl::unexpected<HttpErrorJson> refuse(int status, std::string_view description) const {
-        log.warn("Data guard `ApiJson < {} >` failed: {}.", type_name, description);
+        log_request_failure(log, log::Level::Warn, "Data guard `ApiJson < {} >` failed: {}.", type_name,
+                            description);
         return fail(catcher_error(status, description));
     }
 };

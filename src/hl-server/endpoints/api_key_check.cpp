@@ -16,7 +16,7 @@ constexpr Refusal kRefusal{"/apikey_fairing", 401,
 
 ApiKeyCheck::ApiKeyCheck(const std::optional<std::string>& key)
     : key_(key.value_or("")),
-      refusals_(std::make_shared<log::SpacedLog>(kLog, log::Level::Debug, "refused requests")) {
+      refusals_(std::make_shared<log::SpacedLog>(kLog, log::Level::Info, "refused requests")) {
     if (key && key->empty()) {
         kLog.warn(
             "api_key is set to an empty string — authentication is disabled. Set a non-empty key to enable "

@@ -11,7 +11,8 @@ namespace {
 template <class T>
 ApiResult<T> required(std::optional<T> value, std::string_view name) {
     if (value) return *value;
-    kBucketGuardLog.warn("Parameter `{}` is missing or not a number.", name);
+    log_request_failure(kBucketGuardLog, log::Level::Warn, "Parameter `{}` is missing or not a number.",
+                        name);
     return fail(catcher_error(422));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hl-base/text.h"
+#include "hl-base/utf8.h"
 #include "hl-server/endpoints/host_check.h"
 #include "hl-server/endpoints/refusal.h"
 
@@ -78,7 +79,9 @@ void Cors::on_start(Router& router) {
 
 void Cors::on_request(http::Request& request) const {
     const auto origin = request.headers.find("Origin");
-    if (origin && !allows(*origin)) kRefusal.reroute(request);
+    if (!origin || allows(*origin)) return;
+    refusals->log("Origin '{}' not allowed, denying request", log::quoted_part(utf8::lossy(*origin)));
+    kRefusal.reroute(request);
 }
 
 void Cors::on_response(const http::Request& request, http::Response& response) const {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hl-base/bounded_log.h"
 #include "hl-base/regex.h"
 #include "hl-server/config.h"
 #include "hl-server/endpoints/router.h"
@@ -15,6 +17,9 @@ namespace hl::server {
 struct Cors {
     std::vector<std::string> origins;  // in lower case
     std::vector<Regex> patterns;       // each matches a whole origin
+    // Shared by the copies that the server makes of its checks.
+    std::shared_ptr<log::SpacedLog> refusals = std::make_shared<log::SpacedLog>(
+        log::Target("hl_server::endpoints::cors"), log::Level::Info, "refused requests");
 
     [[nodiscard]] bool allows(std::string_view origin) const;
 

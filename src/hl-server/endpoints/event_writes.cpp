@@ -88,7 +88,8 @@ ApiResult<> bucket_events_delete_by_id(Call& call) {
 ApiResult<std::vector<std::int64_t>> read_ids_to_delete(const Call& call) {
     auto request = read_bulk_delete_request_json(call.body);
     if (!request) {
-        kBucketGuardLog.warn("Data guard `BulkDeleteRequest` failed: {}.", request.error());
+        log_request_failure(kBucketGuardLog, log::Level::Warn, "Data guard `BulkDeleteRequest` failed: {}.",
+                            request.error());
         return fail(catcher_error(status_of(request.error())));
     }
     if (request->ids.size() > kMaxBulkDeleteIds) {

@@ -25,7 +25,7 @@ bool is_browser_watcher_call(std::string_view method, const http::Target& target
 }  // namespace
 
 ExtensionCorsScope::ExtensionCorsScope(const HLConfig& config)
-    : refusals_(std::make_shared<log::SpacedLog>(kLog, log::Level::Debug, "refused requests")) {
+    : refusals_(std::make_shared<log::SpacedLog>(kLog, log::Level::Info, "refused requests")) {
     for (const std::string& pattern : config.cors_regex) {
         auto compiled = Regex::compile(pattern);
         if (!compiled) {

@@ -301,5 +301,30 @@ TEST(ExtensionCorsScope, LeavesAnUnknownExtensionOnlyTheBrowserWatchersCalls) {
               "Add the origin to 'cors_regex' in config.toml to allow it.");
 }
 
+// The desktop's log keeps nothing below info, and --verbose must show every check's refusals there.
+TEST(Guards, LogTheirRefusalsAtInfo) {
+    const struct {
+        HLConfig config;
+        test::HttpRequest request;
+        std::string line;
+    } cases[] = {
+        {{.auth = {"s3cret"}},
+         {"GET", "/api/0/buckets"},
+         "INFO hl_server::endpoints::apikey: API key check failed for /api/0/buckets"},
+        {{},
+         {"POST", "/api/0/buckets/b", {{"Origin", "https://evil.example"}}, kBucketJson},
+         "INFO hl_server::endpoints::cors: Origin 'https://evil.example' not allowed, denying request"},
+        {{},
+         {"POST", "/api/0/buckets/b", {{"Origin", "moz-extension://unknown"}}, kBucketJson},
+         "INFO hl_server::endpoints::extension_cors: Blocking extension origin"},
+    };
+    for (const auto& c : cases) {
+        const test::LogCapture log;
+        const TestServer server(memory_store(), c.config);
+        for (int i = 0; i < 3; ++i) EXPECT_GE(server.send(c.request).status, 400) << c.line;
+        EXPECT_EQ(log.count(c.line), 1U) << c.line;
+    }
+}
+
 }  // namespace
 }  // namespace hl::server

@@ -7,6 +7,7 @@
 #include "hl-platform/host_name.h"
 #include "hl-program/fatal.h"
 #include "hl-server/config.h"
+#include "hl-server/endpoints/answers.h"
 #include "hl-server/endpoints/api_key_check.h"
 #include "hl-server/endpoints/cors.h"
 #include "hl-server/endpoints/extension_cors.h"
@@ -140,6 +141,7 @@ void HttpServer::wait() {
     stop_changed_.wait(lock, [this] { return stop_requested_; });
     lock.unlock();
     if (listener_) listener_->stop();
+    log_unlogged_request_failures();
 }
 
 }  // namespace hl::server

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "hl-base/bounded_log.h"
 #include "hl-base/scope_exit.h"
 #include "hl-datastore/event_identity.h"
 #include "hl-http/multipart.h"
@@ -108,7 +109,7 @@ ApiResult<void> import_bucket(const DatastoreHandle& datastore, Bucket bucket) {
         return warn_and_fail(kLog, write_failure_status(created.error()), "Failed to import bucket: {}",
                              created.error());
     }
-    kLog.info("Bucket '{}' already exists, merging events", bucket_id);
+    kLog.info("Bucket '{}' already exists, merging events", log::quoted_part(bucket_id));
     return merge_events(datastore, bucket_id, imported);
 }
 
@@ -125,7 +126,7 @@ ApiResult<> import_buckets(ServerState& state, BucketsExport document) {
 }
 
 tl::unexpected<HttpErrorJson> refuse_form(int status, std::string_view why) {
-    kGuardLog.warn("Data guard `ImportForm` failed: {}.", why);
+    log_request_failure(kGuardLog, log::Level::Warn, "Data guard `ImportForm` failed: {}.", why);
     return fail(catcher_error(status));
 }
 

@@ -47,8 +47,8 @@ ApiResult<PeriodResult> run_query_for_period(QueryRun& run, const TimeInterval& 
     const auto outcome = query::run_query(run.source, period, run.state.datastore, run.deadline);
     if (!outcome) {
         std::string message = query::query_failure_display(outcome.error());
-        kLog.warn("Query failed after {:.1f}s for timeperiod {}: {}", seconds_since(start), period_text,
-                  message);
+        log_request_failure(kLog, log::Level::Warn, "Query failed after {:.1f}s for timeperiod {}: {}",
+                            seconds_since(start), period_text, message);
         return fail(HttpErrorJson{failure_status(outcome.error()), std::move(message)});
     }
 
