@@ -8,8 +8,8 @@ Error::Error(const client::ClientError& error) : Error(error.text_with_cause()) 
     if (!error.cause.empty()) causes.push_back(escaped_controls(error.cause));
 }
 
-Error Error::within(std::string context) const {
-    Error outer(std::move(context));
+Error Error::within(std::string_view context) const {
+    Error outer(context);
     outer.causes = causes;
     outer.causes.insert(outer.causes.begin(), message);
     return outer;

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/client_error.h"
@@ -29,7 +30,7 @@ struct Error {
     Error(const client::ClientError& error);
 
     // A failure that this one caused.
-    [[nodiscard]] Error within(std::string context) const;
+    [[nodiscard]] Error within(std::string_view context) const;
 
     // What the program prints when it ends with this: "Error: …", and the causes below.
     [[nodiscard]] std::string report() const;
