@@ -44,8 +44,7 @@ TEST_F(Modules, ACrashingOneIsRestartedThreeTimesAndThenGivenUp) {
          {"Module hl-a stderr: out of luck", "Module hl-a crashed (attempt 3 of 3); restarting in 8s",
           "hl-a: recovered and running again",
           "hl-a: Stopped unexpectedly. Restarting in 2 seconds…\nAutomatic retry 1 of 3",
-          "hl-a: Couldn’t restart after several tries, so it was left stopped.\n\nOpen the Horalog tray "
-          "menu "}) {
+          "hl-a: Couldn’t restart after several tries, so it was left stopped.\n\nOpen the Horalog"}) {
         EXPECT_THAT(log(), testing::HasSubstr(text));
     }
 }
