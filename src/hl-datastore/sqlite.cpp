@@ -254,8 +254,16 @@ void Connection::Closer::operator()(sqlite3* connection) const {
 }
 
 SqlResult<> require_regular_file(const std::filesystem::path& path) {
-    if (!platform::path_exists(path) || platform::is_file(path)) return {};
-    return fail(Error{SQLITE_CANTOPEN, fmt::format("not a regular file: {}", path)});
+    // SQLite would also take a pipe or a device under the name of the log or its index for one, answer writes
+    // as committed and lose them, and delete it at the close.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::filesystem::path name = path;
+        name += suffix;
+        if (platform::path_exists(name) && !platform::is_file(name)) {
+            return fail(Error{SQLITE_CANTOPEN, fmt::format("not a regular file: {}", name)});
+        }
+    }
+    return {};
 }
 
 SqlResult<Connection> Connection::open(const std::filesystem::path& path, Access access,

@@ -28,8 +28,23 @@ int open_flags(OpenMode mode) {
 
 }  // namespace
 
+// A named pipe or a socket under the name of a file would hold the open, or the first read, until another
+// program came to the other end, which may be never: such a name is refused, and only once it is known to be
+// a file does the descriptor wait as a file's does.
 IoResult<File> File::open(const std::filesystem::path& path, OpenMode mode) {
-    return adopt(uninterrupted([&] { return ::open(path.c_str(), open_flags(mode) | O_CLOEXEC, 0666); }));
+    HL_TRY_ASSIGN(File file, adopt(uninterrupted([&] {
+                      return ::open(path.c_str(), open_flags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
+                  })));
+    const int descriptor = static_cast<int>(file.handle());
+    struct stat status {};
+    HL_TRY(check(::fstat(descriptor, &status)));
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+        return fail(IoError(std::errc::invalid_argument, fmt::format("not a regular file: {}", path)));
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    HL_TRY(check(flags));
+    HL_TRY(check(::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK)));
+    return file;
 }
 
 namespace {

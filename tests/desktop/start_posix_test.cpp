@@ -1,4 +1,6 @@
 // What keeps the daemon from starting, where only POSIX systems let a test make it.
+#include <sys/stat.h>
+
 #include "hl-platform/file_system.h"
 #include "support/history.h"
 #include "support/http.h"
@@ -6,6 +8,25 @@
 
 namespace hl::test {
 namespace {
+
+// A named pipe under the name of one of the server's files held its start for good (its identity), or had the
+// writes of its log answered and then lost (the log): each is refused, and left where it stands.
+TEST(DesktopDaemon, RefusesAPipeWhereOneOfItsFilesBelongs) {
+    for (const char* name : {"sqlite.db-wal", "device_id"}) {
+        const TempHome home;
+        must(platform::create_folders(home.server_dir()));
+        const std::filesystem::path pipe = home.server_dir() / name;
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        Program daemon(home.command("hl-desktop", {"--daemon", "--port", std::to_string(free_port())}));
+        EXPECT_TRUE(eventually([&] { return daemon.has_ended(); })) << name;
+        const Outcome outcome = daemon.kill();
+        EXPECT_EQ(outcome.exit_code, 1U) << name;
+        EXPECT_THAT(outcome.err, testing::HasSubstr(fmt::format("not a regular file: {}", pipe))) << name;
+        struct stat status {};
+        EXPECT_EQ(::stat(pipe.c_str(), &status), 0) << name;
+        EXPECT_TRUE(S_ISFIFO(status.st_mode)) << name;
+    }
+}
 
 // SQLite follows the link, so both would write into one file.
 TEST(DesktopDaemon, ASecondOneOnADatabaseReachedThroughALinkFailsAtOnce) {
