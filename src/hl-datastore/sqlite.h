@@ -131,9 +131,9 @@ private:
 };
 
 // Fails with SQLITE_CANTOPEN and "not a regular file: <path>" where something else, such as a folder or a
-// named pipe, stands under the name, or under the name of its log, the log's index or its journal: SQLite would
-// refuse the file without saying why, a pipe would hold its open for good, and a log that is no file would
-// take writes that are then lost. Every open of a plain path makes this check.
+// named pipe, stands under the name, or under the name of its log, the log's index or its journal: SQLite
+// would refuse the file without saying why, a pipe would hold its open for good, and a log that is no file
+// would take writes that are then lost. Every open of a plain path makes this check.
 [[nodiscard]] SqlResult<> require_regular_file(const std::filesystem::path& path);
 
 enum class Access {
