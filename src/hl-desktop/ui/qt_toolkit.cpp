@@ -48,7 +48,7 @@ void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& mes
     kLog.log(type == QtCriticalMsg ? log::Level::Warn : log::Level::Debug, "{}", message.toStdString());
 }
 
-// Qt shows on the session's display unless it is told to draw elsewhere, as into memory or a frame buffer.
+// Qt shows on the desktop's display unless it is told to draw elsewhere, as into memory or a frame buffer.
 bool shows_on_a_display() {
     const std::string chosen = platform::get_env("QT_QPA_PLATFORM").value_or("");
     return chosen.empty() || chosen.starts_with("xcb") || chosen.starts_with("wayland");
